@@ -1,0 +1,11 @@
+// Files and folders, by name relative to the current directory or absolute.
+#pragma once
+
+#include <cstdio>
+
+// fopen: null when the file cannot be opened.
+FILE* openFile(const char* name, const char* mode);
+// 1 when the file was removed, 0 otherwise (a missing file included).
+int removeFile(const char* name);
+// 1 when the folder exists afterwards (made now or already there), else 0.
+int makeDirectory(const char* path);

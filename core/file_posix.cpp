@@ -1,0 +1,23 @@
+#include "core/file.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FILE* openFile(const char* name, const char* mode)
+{
+    return fopen(name, mode);
+}
+
+int removeFile(const char* name)
+{
+    return unlink(name) == 0;
+}
+
+int makeDirectory(const char* path)
+{
+    if (mkdir(path, 0755) == 0)
+        return 1;
+    struct stat info;
+    return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}

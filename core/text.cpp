@@ -1,0 +1,13 @@
+#include "core/text.h"
+
+#include <cstring>
+
+size_t copyBounded(char* destination, const char* source, size_t destinationSize)
+{
+    size_t count = strlen(source);
+    if (count > destinationSize - 1)
+        count = destinationSize - 1;
+    memcpy(destination, source, count);
+    destination[count] = '\0';
+    return count;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/clock.h"
+
+// Polls `condition` every few milliseconds until it holds or `timeoutMs`
+// passes; returns whether it held.
+template <typename Condition>
+bool waitUntil(Condition condition, unsigned timeoutMs, unsigned stepMs = 2)
+{
+    uint32_t start = millisecondTicks();
+    while (!condition()) {
+        if (millisecondTicks() - start > timeoutMs)
+            return false;
+        sleepMs(stepMs);
+    }
+    return true;
+}
