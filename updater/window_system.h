@@ -44,4 +44,7 @@ public:
     virtual uint32_t currentTime() = 0;
     // The main loop's idle pause.
     virtual void idle(unsigned milliseconds) = 0;
+    // The dialog's native window (owner of the elevation prompt); null when
+    // there is none or the system has no such thing.
+    virtual void* nativeDialog() { return nullptr; }
 };
