@@ -1,0 +1,203 @@
+#include "http/http.h"
+
+#include "core/clock.h"
+#include "core/file.h"
+#include "core/lock.h"
+#include "http/connection_states.h"
+#include "http/post_body.h"
+#include "http/request_table.h"
+#include "http/text_copy.h"
+
+namespace {
+
+constexpr int DefaultThrottleChunkSize = 125;
+constexpr uint32_t DefaultThrottleIntervalMs = 250;
+constexpr unsigned BlockingPassPauseMs = 10;
+
+// Passes (thinkRequests or a blocking start) running now, nested ones
+// included. The table must outlive every pass that walks it, so a cleanup
+// asked for from inside a callback is carried out when the outermost pass
+// ends.
+int runningPasses;
+int teardownPending;
+
+void tearDown()
+{
+    teardownPending = 0;
+    freeAllRequests();
+    Lock* lock = requestLock;
+    requestLock = nullptr;
+    leaveLock(lock);
+    deleteLock(lock);
+}
+
+void beginPass()
+{
+    ++runningPasses;
+}
+
+void endPass()
+{
+    if (--runningPasses == 0 && teardownPending) {
+        enterLock(requestLock);
+        tearDown();
+    }
+}
+
+void processInPass(HttpRequest* request)
+{
+    processRequest(request);
+}
+
+// Drives a blocking request to its end, then reports 0 as its id.
+HttpRequestId runToEnd(HttpRequest* request)
+{
+    beginPass();
+    while (!processRequest(request))
+        sleepMs(BlockingPassPauseMs);
+    endPass();
+    return 0;
+}
+
+// Steps common to both starting calls: a started library, a new request with
+// copies of the URL and headers and the caller's settings.
+HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post, int throttle, int blocking,
+                           ProgressCallback progress, CompletedCallback completed, void* param)
+{
+    if (startupCount == 0)
+        httpStartup();
+    HttpRequest* request = newRequest();
+    if (!request)
+        return nullptr;
+    request->url = duplicateString(url);
+    if (headers && headers[0])
+        request->headers = duplicateString(headers);
+    if (!request->url || (headers && headers[0] && !request->headers)) {
+        freeRequest(request);
+        return nullptr;
+    }
+    request->progressCallback = progress;
+    request->throttle = throttle;
+    request->post = post;
+    request->blocking = blocking;
+    request->completedCallback = completed;
+    request->param = param;
+    return request;
+}
+
+} // namespace
+
+void httpStartup()
+{
+    enterLock(requestLock);
+    ++startupCount;
+    if (teardownPending) {
+        // Started again from a callback after the last cleanup: the table and
+        // the lock stay; the requests that cleanup ended stay ended.
+        teardownPending = 0;
+        leaveLock(requestLock);
+        return;
+    }
+    if (startupCount == 1) {
+        requestLock = createLock();
+        throttleChunkSize = DefaultThrottleChunkSize;
+        throttleIntervalMs = DefaultThrottleIntervalMs;
+        return;
+    }
+    leaveLock(requestLock);
+}
+
+void httpCleanup()
+{
+    if (startupCount <= 0)
+        return;
+    enterLock(requestLock);
+    if (--startupCount > 0) {
+        leaveLock(requestLock);
+        return;
+    }
+    if (runningPasses == 0) {
+        tearDown();
+        return;
+    }
+    // Called from a callback: end every request now (without callbacks) and
+    // free the table once the walk over it is over.
+    teardownPending = 1;
+    for (int i = 0; i < requestTable.slotCount; ++i) {
+        HttpRequest* request = requestTable.slots[i];
+        if (request->inUse) {
+            request->cancelled = 1;
+            request->completed = 1;
+        }
+    }
+    leaveLock(requestLock);
+}
+
+HttpRequestId startRequest(const char* url, const char* headers, char* buffer, int size, HttpPost* post, int throttle,
+                           int blocking, ProgressCallback progress, CompletedCallback completed, void* param)
+{
+    if (!url || !url[0] || size < 0 || (buffer && size == 0))
+        return RequestNotStarted;
+    HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
+    if (!request)
+        return RequestNotStarted;
+    request->kind = ToMemory;
+    int bodyReady = buffer ? initFixedBuffer(request, &request->bodyBuffer, buffer, size)
+                           : initBuffer(request, &request->bodyBuffer, BodyBufferSize, BodyBufferStep);
+    if (!bodyReady || (post && !preparePost(request))) {
+        freeRequest(request);
+        return RequestNotStarted;
+    }
+    return blocking ? runToEnd(request) : request->id;
+}
+
+HttpRequestId saveRequestToFile(const char* url, const char* fileName, const char* headers, HttpPost* post,
+                                int throttle, int blocking, ProgressCallback progress, CompletedCallback completed,
+                                void* param)
+{
+    if (!url || !url[0] || !fileName || !fileName[0])
+        return RequestNotStarted;
+    HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
+    if (!request)
+        return RequestNotStarted;
+    request->kind = ToFile;
+    if (post && !preparePost(request)) {
+        freeRequest(request);
+        return RequestNotStarted;
+    }
+    // The file is created (or truncated) before any network activity.
+    request->saveFile = openFile(fileName, "wb");
+    request->saveFileName = duplicateString(fileName);
+    if (!request->saveFile || !request->saveFileName) {
+        freeRequest(request);
+        return RequestNotStarted;
+    }
+    return blocking ? runToEnd(request) : request->id;
+}
+
+HttpRequestId startGet(const char* url, int blocking, CompletedCallback completed, void* param)
+{
+    return startRequest(url, nullptr, nullptr, 0, nullptr, 0, blocking, nullptr, completed, param);
+}
+
+void thinkRequests()
+{
+    beginPass();
+    forEachActiveRequest(&processInPass);
+    endPass();
+}
+
+void cancelRequest(HttpRequestId id)
+{
+    HttpRequest* request = findRequest(id);
+    if (!request)
+        return;
+    if (request->busy) {
+        // Cancelled from one of its own callbacks: the pass that runs it
+        // frees it when control comes back.
+        request->cancelled = 1;
+        request->completed = 1;
+        return;
+    }
+    freeRequest(request);
+}

@@ -1,0 +1,36 @@
+// Reading a reply: status line, header block, body decoding and delivery.
+// Every decoder here resumes at any byte boundary and never reads past the
+// bytes it was given.
+#pragma once
+
+#include "http/request.h"
+
+// Receive block sizes: a receive stores at most the block size minus one.
+constexpr int StatusBlockSize = 1024;
+constexpr int HeaderBlockSize = 4096;
+constexpr int BodyBlockSize = 8192;
+
+// The most bytes a status line and header block together may take. A server
+// that never ends its headers gets MalformedReply rather than our memory.
+constexpr int MaxReplyHeadBytes = 64 * 1024;
+
+// Redirects followed before a further 3xx reply fails with NotFound.
+constexpr int MaxRedirects = 11;
+
+// Parses the NUL-terminated status line at the start of recvBuffer into
+// httpMajor, httpMinor, statusCode and reasonOffset. A line that is not
+// "HTTP/major.minor code" with major >= 1 and a code in 100..599 ends the
+// request with MalformedReply (false).
+bool parseStatusLine(HttpRequest* request);
+// Passes body bytes on, through the chunked decoder when the reply is
+// chunked. False when the request failed.
+bool decodeBody(HttpRequest* request, const char* bytes, int count);
+// Counts the bytes and hands them to memory or to the save file, reporting
+// progress. False when the request failed.
+bool deliverBody(HttpRequest* request, const char* bytes, int count);
+// Sets the chunked decoder back to the start of a size line.
+void resetChunkDecoder(HttpRequest* request);
+// The peer closed the connection during the body: the request ends, with
+// BodyTruncated when fewer bytes than announced arrived or a chunked body
+// stopped before its last chunk. A failure already recorded stays.
+void endBodyAtClose(HttpRequest* request);

@@ -1,0 +1,112 @@
+// The per-request record that every part of the HTTP client reads and
+// writes. Strings are NUL-terminated copies owned by the request unless said
+// otherwise.
+#pragma once
+
+#include "core/socket.h"
+#include "http/buffer.h"
+#include "http/host_lookup.h"
+#include "http/http.h"
+#include "http/secure_block.h"
+
+#include <cstdint>
+#include <cstdio>
+
+struct DArray;
+
+enum HttpRequestKind : int {
+    ToMemory = 0,
+    ToFile = 1,
+};
+
+enum ChunkState : int {
+    ChunkSize = 0, // collecting a size line
+    ChunkData = 1, // passing chunk data on
+    ChunkEnd = 2,  // skipping the line break after the data
+    LastChunk = 3, // the zero-size chunk has been read
+};
+
+typedef void (*PostProgressCallback)(HttpRequestId request, int bytesSent, int totalSize, int partIndex, int partCount,
+                                     void* param);
+
+// The size line of a chunk keeps at most this many characters; the rest of a
+// longer line is dropped.
+constexpr int ChunkLineCapacity = 10;
+
+struct HttpRequest {
+    int inUse;
+    int id;
+    HttpRequestKind kind;
+    HttpState state;
+    char* url; // replaced by redirectUrl on a redirect
+    char* host;
+    uint32_t address; // IPv4, network byte order
+    uint16_t port;
+    char* path; // spaces turned into "+"
+    int secure; // url begins "https://"
+    char* headers; // caller's extra header lines, or null
+    FILE* saveFile;
+    char* saveFileName;
+    int blocking;
+    HttpResult result;
+    ProgressCallback progressCallback;
+    CompletedCallback completedCallback;
+    void* param;
+    SocketHandle socket; // InvalidSocket when none
+    int socketError;     // Winsock code recorded with a failure, 0 when none applies
+    HttpBuffer sendBuffer;
+    HttpBuffer secureSendBuffer; // plain text staged before encryption
+    HttpBuffer recvBuffer;       // plain reply bytes
+    HttpBuffer secureRecvBuffer; // raw records of a secure connection
+    HttpBuffer bodyBuffer;       // body of a ToMemory request
+    int httpMajor;
+    int httpMinor;
+    int statusCode;
+    int reasonOffset; // in recvBuffer: the reason phrase
+    int headerOffset; // in recvBuffer: the first header line
+    int completed;    // ended; processRequest finishes it at the end of the pass
+    int64_t bytesReceived;
+    int64_t totalSize; // -1 while unknown
+    char* redirectUrl;
+    int redirectCount;
+    int chunked;
+    char chunkLine[ChunkLineCapacity + 1];
+    int chunkLineLength;
+    int chunkRemaining;
+    ChunkState chunkState;
+    int busy;       // processRequest is running on this request
+    int peerClosed; // the peer closed the connection or receiving failed
+    int throttle;
+    uint32_t lastReadTick;
+    HttpPost* post;
+    DArray* postStates;
+    int postPartIndex;
+    int postBytesSent;
+    int postTotalSize;
+    PostProgressCallback postProgressCallback;
+    void* postParam;
+    int continueWait;
+    int postSent;
+    unsigned readTimeSlice; // milliseconds one ReadBody pass may keep reading
+    SecureBlock secureBlock;
+    HostLookup* hostLookup;
+    // Set when the request is cancelled while processRequest runs on it (from
+    // one of its own callbacks, or by the last httpCleanup): the pass stops and
+    // frees it without a callback.
+    int cancelled;
+};
+
+// Buffer sizes: initial bytes, then growth step.
+constexpr int SendBufferSize = 2048, SendBufferStep = 4096;
+constexpr int SecureSendBufferSize = 2048, SecureSendBufferStep = 1024;
+constexpr int RecvBufferSize = 2048, RecvBufferStep = 2048;
+constexpr int SecureRecvBufferSize = 2048, SecureRecvBufferStep = 1024;
+constexpr int BodyBufferSize = 2048, BodyBufferStep = 2048;
+
+constexpr unsigned ReadTimeSliceMs = 500;
+
+// 1 when the request's outgoing and incoming bytes pass through the engine.
+inline int isSecureTransport(const HttpRequest* request)
+{
+    return request->secureBlock.secureMode && request->secureBlock.encryptOutgoing;
+}

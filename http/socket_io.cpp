@@ -1,0 +1,109 @@
+#include "http/socket_io.h"
+
+#include "core/clock.h"
+#include "http/request_outcome.h"
+#include "http/request_table.h"
+
+namespace {
+
+bool isTryLater(int error)
+{
+    return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
+}
+
+} // namespace
+
+ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
+{
+    int most = *size - 1;
+    if (request->throttle) {
+        uint32_t now = millisecondTicks();
+        if (now - request->lastReadTick < throttleIntervalMs)
+            return NothingYet;
+        request->lastReadTick = now;
+        if (most > throttleChunkSize)
+            most = throttleChunkSize;
+    }
+    int received = receiveOnSocket(request->socket, destination, most);
+    if (received < 0) {
+        int error = lastSocketError();
+        if (error == SocketNotConnected) {
+            request->peerClosed = 1;
+            return Closed;
+        }
+        if (isTryLater(error))
+            return NothingYet;
+        request->peerClosed = 1;
+        failRequestWithSocketError(request, SocketError, error);
+        return Failed;
+    }
+    if (received == 0) {
+        request->peerClosed = 1;
+        return Closed;
+    }
+    destination[received] = '\0';
+    *size = received;
+    return Received;
+}
+
+int sendData(HttpRequest* request, const char* bytes, int count)
+{
+    if (!bytes || count == 0)
+        return 0;
+    int sent = sendOnSocket(request->socket, bytes, count);
+    if (sent < 0) {
+        int error = lastSocketError();
+        if (isTryLater(error))
+            return 0;
+        failRequestWithSocketError(request, SocketError, error);
+        return -1;
+    }
+    if (request->state == SendBody && !request->continueWait)
+        request->postBytesSent += sent;
+    return sent;
+}
+
+int flushSend(HttpRequest* request)
+{
+    HttpBuffer* buffer = &request->sendBuffer;
+    while (buffer->readPos < buffer->length) {
+        int writable = 0;
+        int error = 0;
+        int ready = pollSocket(request->socket, nullptr, &writable, &error);
+        if (ready < 0) {
+            failRequestWithSocketError(request, SocketError, lastSocketError());
+            return 0;
+        }
+        if (ready == 1 && error) {
+            failRequestWithSocketError(request, SocketError, 0);
+            return 0;
+        }
+        if (!writable)
+            return 1;
+        int sent = sendData(request, buffer->data + buffer->readPos, buffer->length - buffer->readPos);
+        if (sent < 0)
+            return 0;
+        if (sent == 0)
+            return 1;
+        buffer->readPos += sent;
+    }
+    return 1;
+}
+
+ReceiveStatus receiveReplyText(HttpRequest* request, int blockSize)
+{
+    char block[4096];
+    int size = blockSize < int(sizeof block) ? blockSize : int(sizeof block);
+    ReceiveStatus status = receiveData(request, block, &size);
+    if (status != Received)
+        return status;
+    if (!isSecureTransport(request))
+        return appendBytes(&request->recvBuffer, block, size) ? Received : Failed;
+    if (!appendBytes(&request->secureRecvBuffer, block, size))
+        return Failed;
+    if (!decodeReceived(request)) {
+        failRequest(request, SecureChannelError);
+        return Failed;
+    }
+    return Received;
+}

@@ -1,0 +1,14 @@
+// URLs as the client reads them: "http://" or "https://" (lower case), a
+// host, an optional ":" and port, and a path whose spaces are sent as "+".
+#pragma once
+
+#include "http/request.h"
+
+enum UrlParse : int {
+    UrlOutOfMemory = -1,
+    UrlRejected = 0, // unknown scheme or port 0
+    UrlParsed = 1,
+};
+
+// Fills secure, host, port and path from url (replacing host and path).
+UrlParse parseUrl(HttpRequest* request);

@@ -1,0 +1,58 @@
+// Starting requests and polling them to their end from a test.
+#pragma once
+
+#include "http/http.h"
+
+#include <string>
+#include <vector>
+
+// What a request reported through its two callbacks.
+struct Outcome {
+    int completions = 0;
+    HttpRequestId id = RequestNotStarted;
+    HttpResult result = Ok;
+    std::string body;
+    int64_t length = -1;
+    bool bodyPointerNull = false;
+    std::vector<HttpState> states;     // state of each progress call without data
+    std::vector<std::string> pieces;   // data of each progress call with data
+    std::vector<int64_t> totalSizes;   // totalSize of each progress call with data
+    int keepBody = 1;                  // what the CompletedCallback returns
+    char* keptBody = nullptr;          // the body, when kept
+};
+
+// The callbacks that fill an Outcome passed as their parameter.
+int recordCompletion(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param);
+void recordProgress(HttpRequestId id, HttpState state, const char* data, int64_t length, int64_t bytesReceived,
+                    int64_t totalSize, void* param);
+
+// Calls thinkRequests until `done` holds or `timeoutMs` passes.
+template <typename Done>
+bool pollUntil(Done done, unsigned timeoutMs = 5000);
+
+// A GET to memory with both callbacks recording into `outcome`.
+HttpRequestId startRecordedGet(const std::string& url, Outcome& outcome, const char* headers = nullptr);
+// Starts a recorded GET to memory and polls it to its end.
+Outcome fetch(const std::string& url, const char* headers = nullptr);
+// The same, saved to `fileName`.
+Outcome fetchToFile(const std::string& url, const std::string& fileName);
+
+// The file's bytes, or "<missing>".
+std::string readWholeFile(const std::string& name);
+// A path for a scratch file of this test run.
+std::string scratchPath(const std::string& name);
+
+#include "core/clock.h"
+
+template <typename Done>
+bool pollUntil(Done done, unsigned timeoutMs)
+{
+    uint32_t start = millisecondTicks();
+    while (!done()) {
+        if (millisecondTicks() - start > timeoutMs)
+            return false;
+        thinkRequests();
+        sleepMs(1);
+    }
+    return true;
+}

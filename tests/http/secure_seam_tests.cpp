@@ -1,0 +1,139 @@
+// The buffer-level seam the secure engine plugs into, driven by a toy
+// engine whose records are a 2-byte big-endian length and the bytes as they
+// are. What is checked is the client's side: room offered, growth, pieces,
+// compaction and the NUL after decoded text.
+#include "http/request_table.h"
+#include "http/socket_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string toyRecord(const std::string& payload)
+{
+    std::string record;
+    record += char(payload.size() >> 8);
+    record += char(payload.size() & 0xFF);
+    return record + payload;
+}
+
+int recordLength(const uint8_t* at)
+{
+    return at[0] << 8 | at[1];
+}
+
+SslStatus toyDecrypt(HttpRequest*, SecureBlock*, uint8_t* records, int* length, uint8_t* out, int* room)
+{
+    int offset = 0;
+    int produced = 0;
+    while (*length - offset >= 2 && *length - offset >= 2 + recordLength(records + offset)) {
+        int body = recordLength(records + offset);
+        if (body > *room - produced) {
+            *length = offset;
+            *room = produced;
+            return produced ? SslOk : SslNeedRoom;
+        }
+        memcpy(out + produced, records + offset + 2, size_t(body));
+        produced += body;
+        offset += 2 + body;
+    }
+    *length = offset;
+    *room = produced;
+    return SslOk;
+}
+
+SslStatus toyEncrypt(HttpRequest*, SecureBlock*, const uint8_t* plain, int length, uint8_t* out, int* room)
+{
+    if (*room < length + 2)
+        return SslNeedRoom;
+    out[0] = uint8_t(length >> 8);
+    out[1] = uint8_t(length & 0xFF);
+    memcpy(out + 2, plain, size_t(length));
+    *room -= length + 2;
+    return SslOk;
+}
+
+class SecureSeam : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        httpStartup();
+        request = newRequest();
+        ASSERT_NE(request, nullptr);
+        request->secureBlock.secureMode = 1;
+        request->secureBlock.encryptOutgoing = 1;
+        request->secureBlock.secureDecrypt = &toyDecrypt;
+        request->secureBlock.secureEncrypt = &toyEncrypt;
+    }
+    void TearDown() override
+    {
+        freeRequest(request);
+        httpCleanup();
+    }
+
+    void receive(const std::string& raw)
+    {
+        ASSERT_TRUE(appendBytes(&request->secureRecvBuffer, raw.data(), int(raw.size())));
+    }
+
+    HttpRequest* request = nullptr;
+};
+
+} // namespace
+
+TEST_F(SecureSeam, DecodedTextStaysTerminatedWhenARecordFillsTheRoom)
+{
+    // recvBuffer starts with 2048 bytes: this payload would fill it to the
+    // last byte, leaving none for the NUL.
+    std::string first(2048, 'a');
+    std::string second(3000, 'b');
+    receive(toyRecord(first) + toyRecord(second));
+    ASSERT_TRUE(decodeReceived(request));
+    HttpBuffer& text = request->recvBuffer;
+    EXPECT_EQ(std::string(text.data, size_t(text.length)), first + second);
+    EXPECT_LT(text.length, text.capacity);
+    EXPECT_EQ(text.data[text.length], '\0');
+    EXPECT_EQ(request->secureRecvBuffer.length, 0);
+}
+
+TEST_F(SecureSeam, ConsumedRecordsAreCompactedOnlyPastTheThreshold)
+{
+    HttpBuffer& raw = request->secureRecvBuffer;
+    std::string partial = toyRecord(std::string(50, 'p')).substr(0, 20);
+
+    receive(toyRecord(std::string(198, 'x')) + partial); // 200 bytes consumed, 20 left
+    ASSERT_TRUE(decodeReceived(request));
+    EXPECT_EQ(raw.readPos, 200);
+    EXPECT_EQ(raw.length, 220);
+
+    receive(toyRecord(std::string(50, 'p')).substr(20) + toyRecord(std::string(10, 'y')) + partial);
+    ASSERT_TRUE(decodeReceived(request));
+    EXPECT_EQ(raw.readPos, 0);
+    EXPECT_EQ(std::string(raw.data, size_t(raw.length)), partial);
+
+    resetBuffer(&raw);
+    receive(toyRecord(std::string(298, 'z')));
+    ASSERT_TRUE(decodeReceived(request));
+    EXPECT_EQ(raw.length, 0);
+    EXPECT_EQ(request->recvBuffer.length, 198 + 50 + 10 + 298);
+}
+
+TEST_F(SecureSeam, OutgoingTextIsSealedInPiecesOnceTheEngineIsReady)
+{
+    HttpBuffer& out = request->sendBuffer;
+    ASSERT_TRUE(appendEncrypted(&out, "plain", 0));
+    EXPECT_EQ(std::string(out.data, size_t(out.length)), "plain");
+
+    resetBuffer(&out);
+    request->secureBlock.secureReady = 1;
+    std::string text(2 * MaxPlainPerRecord + 100, 't');
+    ASSERT_TRUE(appendEncrypted(&out, text.data(), int(text.size())));
+    std::string expected = toyRecord(text.substr(0, MaxPlainPerRecord)) +
+                           toyRecord(text.substr(MaxPlainPerRecord, MaxPlainPerRecord)) + toyRecord(text.substr(0, 100));
+    EXPECT_EQ(std::string(out.data, size_t(out.length)), expected);
+    EXPECT_EQ(out.data[out.length], '\0');
+    EXPECT_EQ(request->completed, 0);
+}
