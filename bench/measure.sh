@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The measurements of bench/run.sh; runs inside tests/fixtures/with_servers.sh.
+#
+#   measure.sh FETCH RUNS
+#
+# Each command runs RUNS times; the least wall time, the least CPU time
+# (user + system) and the least peak resident memory count. Prints the
+# figures and the ratios fetch / curl against the targets.
+set -euo pipefail
+
+fetch=$1
+runs=$2
+base="http://127.0.0.1:$ORVAN_TEST_HTTP_PORT"
+docroot=$ORVAN_TEST_DOCROOT
+fixtures=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
+small_count=1000
+small_size=4096
+
+echo "preparing: 1 GiB file, $small_count files of $small_size bytes"
+mkdir -p "$docroot/bench/small"
+node "$fixtures/pattern.js" "$docroot/bench/1g" $((1024 * 1024 * 1024)) "$docroot/bench/1m" $((1024 * 1024))
+node "$fixtures/pattern.js" "$docroot/bench/small/template" "$small_size"
+: > fetch-list.txt
+: > curl-list.txt
+for i in $(seq -w 1 $small_count); do
+    cp "$docroot/bench/small/template" "$docroot/bench/small/$i"
+    echo "$base/bench/small/$i" >> fetch-list.txt
+    printf 'url = "%s"\noutput = "/dev/null"\n' "$base/bench/small/$i" >> curl-list.txt
+done
+
+# measure NAME COMMAND...: best of $runs into best_wall/best_cpu/best_rss[NAME].
+declare -A best_wall best_cpu best_rss
+measure() {
+    local name=$1 run start end wall cpu rss
+    shift
+    for run in $(seq 1 "$runs"); do
+        rm -f out.bin
+        sync
+        start=$(date +%s%N)
+        /usr/bin/time -f "%U %S %M" -o time.txt "$@" > /dev/null 2> measure.err
+        end=$(date +%s%N)
+        wall=$(((end - start) / 1000)) # microseconds
+        read -r user system rss < time.txt
+        cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000000 }')
+        [ -n "${best_wall[$name]:-}" ] && [ "${best_wall[$name]}" -le "$wall" ] || best_wall[$name]=$wall
+        [ -n "${best_cpu[$name]:-}" ] && [ "${best_cpu[$name]}" -le "$cpu" ] || best_cpu[$name]=$cpu
+        [ -n "${best_rss[$name]:-}" ] && [ "${best_rss[$name]}" -le "$rss" ] || best_rss[$name]=$rss
+    done
+    printf '%-26s wall %8.3f s   cpu %8.3f s   peak rss %8d KiB\n' "$name" \
+        "$(awk -v w="${best_wall[$name]}" 'BEGIN { print w / 1e6 }')" \
+        "$(awk -v c="${best_cpu[$name]}" 'BEGIN { print c / 1e6 }')" "${best_rss[$name]}"
+}
+
+# The downloads must be right before their times mean anything.
+"$fetch" "$base/bench/1g" out.bin
+cmp out.bin "$docroot/bench/1g"
+"$fetch" --parallel $small_count fetch-list.txt
+
+echo "best of $runs runs:"
+measure "curl 1 MiB to file" curl -s -o out.bin "$base/bench/1m"
+measure "fetch 1 MiB to file" "$fetch" "$base/bench/1m" out.bin
+measure "curl 1 GiB to file" curl -s -o out.bin "$base/bench/1g"
+measure "fetch 1 GiB to file" "$fetch" "$base/bench/1g" out.bin
+measure "curl 1 GiB to /dev/null" curl -s -o /dev/null "$base/bench/1g"
+measure "fetch 1 GiB to memory" "$fetch" "$base/bench/1g"
+measure "curl $small_count small" curl -s --parallel --parallel-max $small_count -K curl-list.txt
+measure "fetch $small_count small" "$fetch" --parallel $small_count fetch-list.txt
+measure "fetch $small_count small, 300" "$fetch" --parallel 300 fetch-list.txt
+rm -f out.bin
+
+# ratio NUMERATOR DENOMINATOR TARGET LABEL
+failed=0
+ratio() {
+    local verdict
+    verdict=$(awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = a / b; printf "%6.2f (target <= %s) %s", r, t, r <= t ? "met" : "MISSED" }')
+    printf '%-52s %s\n' "$4" "$verdict"
+    [[ $verdict == *MISSED* ]] && failed=$((failed + 1))
+    return 0
+}
+
+echo
+echo "fetch / curl:"
+ratio "${best_wall[fetch 1 GiB to file]}" "${best_wall[curl 1 GiB to file]}" 1.0 "1 GiB to file, wall"
+ratio "${best_cpu[fetch 1 GiB to file]}" "${best_cpu[curl 1 GiB to file]}" 1.1 "1 GiB to file, cpu"
+ratio "${best_rss[fetch 1 GiB to file]}" "${best_rss[curl 1 GiB to file]}" 0.5 "1 GiB to file, peak rss"
+ratio "${best_rss[fetch 1 GiB to file]}" "${best_rss[fetch 1 MiB to file]}" 1.1 "fetch peak rss, 1 GiB file / 1 MiB file"
+ratio "${best_wall[fetch 1 GiB to memory]}" "${best_wall[curl 1 GiB to /dev/null]}" 1.5 "1 GiB to memory / curl to /dev/null, wall"
+ratio "${best_wall[fetch $small_count small]}" "${best_wall[curl $small_count small]}" 1.5 "$small_count small files at once, wall"
+echo
+echo "curl runs at most 300 transfers at once whatever --parallel-max asks;"
+echo "'fetch ... 300' is the like-for-like figure."
+echo "targets missed: $failed"
