@@ -1,0 +1,140 @@
+#include "patch_query/patch_query.h"
+#include "patch_query/patch_query_internal.h"
+
+#include "availability/availability.h"
+#include "core/allocator.h"
+#include "core/text.h"
+
+#include "service_endpoints.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t UrlCapacity = 2048;
+constexpr size_t TextCapacity = 2048;
+
+char serviceBaseUrl[UrlCapacity];
+bool baseUrlComposed = false;
+PatchQueryRequest* runningQueries = nullptr;
+
+void composeBaseUrl()
+{
+    snprintf(serviceBaseUrl, sizeof serviceBaseUrl, "http://%s/motd/vercheck.asp", ORVAN_VERSION_CHECK_HOST);
+    baseUrlComposed = true;
+}
+
+void unlink(PatchQueryRequest* query)
+{
+    for (PatchQueryRequest** link = &runningQueries; *link; link = &(*link)->next) {
+        if (*link == query) {
+            *link = query->next;
+            return;
+        }
+    }
+}
+
+void finish(PatchQueryRequest* query)
+{
+    unlink(query);
+    release(query);
+}
+
+void reportNoPatch(PatchQueryRequest* query)
+{
+    query->callback(0, 0, "", 0, "", query->param);
+    finish(query);
+}
+
+// atoi of the key's value; `absent` when the key is not in the reply.
+int integerValue(const char* reply, const char* key, int absent)
+{
+    const char* value = extractReplyValue(reply, key);
+    return value ? atoi(value) : absent;
+}
+
+void copyTextValue(char* destination, const char* reply, const char* key)
+{
+    const char* value = extractReplyValue(reply, key);
+    copyBounded(destination, value ? value : "", TextCapacity);
+}
+
+} // namespace
+
+void setPatchQueryBaseUrl(const char* baseUrl)
+{
+    if (!baseUrl) {
+        baseUrlComposed = false;
+        return;
+    }
+    copyBounded(serviceBaseUrl, baseUrl, sizeof serviceBaseUrl);
+    baseUrlComposed = true;
+}
+
+int startPatchQuery(int productId, const char* versionUniqueId, int distributionId, PatchQueryCallback callback,
+                    int blocking, void* param)
+{
+    if (availabilityResult != Available || !versionUniqueId || !callback)
+        return 0;
+    if (!baseUrlComposed)
+        composeBaseUrl();
+
+    auto* query = static_cast<PatchQueryRequest*>(allocate(sizeof(PatchQueryRequest)));
+    if (!query)
+        return 0;
+    query->callback = callback;
+    query->param = param;
+    query->request = RequestNotStarted;
+
+    char url[UrlCapacity];
+    int length = snprintf(url, sizeof url, "%s?productid=%d&versionuniqueid=%s&distid=%d&gamename=%s", serviceBaseUrl,
+                          productId, versionUniqueId, distributionId, registeredGameName);
+    if (length < 0 || size_t(length) >= sizeof url) {
+        release(query);
+        return 0;
+    }
+    // Listed before the start: in blocking mode the reply is handled (and the
+    // record released) inside startGet.
+    query->next = runningQueries;
+    runningQueries = query;
+    HttpRequestId request = startGet(url, blocking, onPatchQueryReply, query);
+    // A request that does not start never calls back, so the record would
+    // otherwise stay allocated; and a blocking start that did not happen has
+    // not run the query either.
+    if (request < 0) {
+        finish(query);
+        return 0;
+    }
+    if (!blocking)
+        query->request = request;
+    return 1;
+}
+
+int onPatchQueryReply(HttpRequestId, HttpResult result, char* body, int64_t, void* param)
+{
+    auto* query = static_cast<PatchQueryRequest*>(param);
+    if (result != Ok || !body || integerValue(body, "\\newver\\", 0) == 0) {
+        reportNoPatch(query);
+        return 1;
+    }
+    int mandatory = integerValue(body, "\\lockout\\", 0) != 0;
+    int fileId = integerValue(body, "\\fpfileid\\", 0);
+    char versionName[TextCapacity];
+    char downloadUrl[TextCapacity];
+    copyTextValue(versionName, body, "\\newvername\\");
+    copyTextValue(downloadUrl, body, "\\dlurl\\");
+
+    query->callback(1, mandatory, versionName, fileId, downloadUrl, query->param);
+    finish(query);
+    return 1;
+}
+
+void cancelPatchQueries()
+{
+    while (PatchQueryRequest* query = runningQueries) {
+        runningQueries = query->next;
+        cancelRequest(query->request);
+        release(query);
+    }
+}
