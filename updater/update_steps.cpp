@@ -1,0 +1,184 @@
+#include "updater/update_steps.h"
+
+#include "availability/availability.h"
+#include "core/file.h"
+#include "updater/dialog_views.h"
+#include "updater/game_files.h"
+#include "updater/messages.h"
+#include "updater/patch_process.h"
+#include "updater/service_endpoints.h"
+#include "updater/updater_state.h"
+#include "updater/window_system.h"
+
+namespace {
+
+void checkAvailability()
+{
+    if (!updaterState.dialogShown)
+        showDialogAfterDelay();
+    AvailabilityResult availability = pollAvailabilityCheck();
+    if (availability == Waiting)
+        return;
+    if (availability != Available) {
+        // The services are down: no message, and without "-f" the game starts.
+        updaterState.step = Finished;
+        return;
+    }
+    if (updaterState.firstRunDone) {
+        readVersionAndQuery();
+        return;
+    }
+    updaterState.requestDone = 0;
+    updaterState.requestId = saveRequestToFile(serviceEndpoints().firstRunUrl, FirstRunMarker, nullptr, nullptr, 0,
+                                               0, nullptr, onRequestCompleted, nullptr);
+    if (updaterState.requestId < 0)
+        readVersionAndQuery();
+    else
+        updaterState.step = FirstRunFetch;
+}
+
+void awaitFirstRunFetch()
+{
+    thinkRequests();
+    if (!updaterState.requestDone)
+        return;
+    if (updaterState.requestResult != Ok) {
+        // Whatever was written goes, so that the fetch is made again next time.
+        removeFile(FirstRunMarker);
+    } else if (createEmptyFile(FirstRunMarker)) {
+        // The body is of no use; the empty marker is what counts.
+        updaterState.firstRunDone = 1;
+    }
+    readVersionAndQuery();
+}
+
+void awaitPatchQuery()
+{
+    thinkRequests();
+    if (!updaterState.queryAnswered) {
+        if (!updaterState.dialogShown)
+            showDialogAfterDelay();
+        return;
+    }
+    if (!updaterState.patchAvailable) {
+        if (updaterState.queryOutcome == NoAnswer)
+            updaterState.queryOutcome = NoPatch;
+        updaterState.step = Finished;
+        return;
+    }
+    if (updaterState.queryOutcome < PatchOffered)
+        updaterState.queryOutcome = PatchOffered;
+    updaterState.step = AwaitUserChoice;
+    updaterState.userChoice = 0;
+    showQuestionView();
+}
+
+void startDownload()
+{
+    removeFile(DontUpdateMarker);
+    updaterState.requestDone = 0;
+    if (!preparePatchPath()) {
+        updaterState.patchPath[0] = '\0';
+        showMessage(MsgDownloadError);
+        updaterState.step = Finished;
+        return;
+    }
+    updaterState.requestId = saveRequestToFile(updaterState.downloadUrl, updaterState.patchPath, nullptr, nullptr, 0,
+                                               0, onDownloadProgress, onRequestCompleted, nullptr);
+    if (!updaterState.patchPath[0] || updaterState.requestId < 0) {
+        showMessage(MsgDownloadError);
+        updaterState.step = Finished;
+        return;
+    }
+    showDownloadView();
+    updaterState.step = Downloading;
+}
+
+void declinePatch()
+{
+    // Remembered for later starts, which then go straight to the game.
+    createEmptyFile(DontUpdateMarker);
+    showMessage(MsgDeclined);
+    updaterState.step = Finished;
+}
+
+void awaitUserChoice()
+{
+    if (updaterState.userChoice == YesButton)
+        startDownload();
+    else if (updaterState.userChoice == NoButton)
+        declinePatch();
+}
+
+void awaitDownload()
+{
+    thinkRequests();
+    if (!updaterState.requestDone)
+        return;
+    if (updaterState.requestResult != Ok) {
+        showMessage(MsgDownloadFailed);
+        updaterState.step = Finished;
+        return;
+    }
+    if (runPatch(updaterState.patchPath) == -1) {
+        showMessage(MsgApplyError);
+        updaterState.step = Finished;
+        return;
+    }
+    showPatchingView();
+    updaterState.step = PatchRunning;
+}
+
+void awaitPatchEnd()
+{
+    unsigned long exitCode = 0;
+    if (!updaterState.processes->exitCode(updaterState.patchProcess, &exitCode)) {
+        // Whether the patch did its work cannot be known: keep the game closed.
+        updaterState.mandatoryPending = 1;
+        updaterState.step = Finished;
+        return;
+    }
+    if (exitCode == StillActive)
+        return;
+    updaterState.mandatoryPending = 0;
+    // The same version again means the patch changed nothing: stop rather
+    // than offer it once more.
+    if (readVersionAndQuery() == -1)
+        return;
+    showCheckingView();
+}
+
+} // namespace
+
+void stepUpdater()
+{
+    switch (updaterState.step) {
+    case CheckAvailability:
+        checkAvailability();
+        break;
+    case FirstRunFetch:
+        awaitFirstRunFetch();
+        break;
+    case AwaitPatchQuery:
+        awaitPatchQuery();
+        break;
+    case AwaitUserChoice:
+        awaitUserChoice();
+        break;
+    case Downloading:
+        awaitDownload();
+        break;
+    case PatchRunning:
+        awaitPatchEnd();
+        break;
+    case Finished:
+        break;
+    }
+}
+
+int onRequestCompleted(HttpRequestId, HttpResult result, char*, int64_t, void*)
+{
+    updaterState.requestDone = 1;
+    updaterState.requestResult = result;
+    return 1;
+}
