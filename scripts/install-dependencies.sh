@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386 xvfb xdotool x11-apps imagemagick
-  nginx-light curl procps file
+  wine wine32:i386 xvfb xauth xdotool x11-apps imagemagick
+  nginx-light curl procps file time
 )
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The Linux updater program, end to end against the local service kit, its
+# answers given through a pipe:
+#   accept   an optional patch is offered, "y": downloaded, run (V105C becomes
+#            V106C), checked again (nothing more), and the game starts;
+#   decline  a mandatory patch, "n": the refusal is remembered in
+#            mix/dontupdate, nothing is downloaded, the game stays closed;
+#   down     the availability service says unavailable: no version check,
+#            the game starts at once.
+#
+#   terminal_e2e.sh UPDATER_PROGRAM
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+failures=0
+
+check() { # name expected actual
+    if [ "$2" != "$3" ]; then
+        echo "FAIL $scenario, $1: expected [$2], got [$3]" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+# Runs inside the kit: the program in the game folder, answers on its input.
+run_updater() { # program work answers
+    local program=$1 work=$2 answers=$3
+    cd "$work/game" || return 1
+    printf "$answers" | XDG_DATA_HOME="$work/data" timeout 60 "$program" > "$work/transcript" 2>&1
+    echo $? > "$work/status"
+    cp "$ORVAN_KIT_STATE_DIR/nginx/logs/access.log" "$work/access.log" 2> /dev/null || : > "$work/access.log"
+    cp "$ORVAN_KIT_STATE_DIR/availability.log" "$work/availability.log" 2> /dev/null || : > "$work/availability.log"
+}
+
+if [ "${1:-}" = --run ]; then
+    run_updater "$2" "$3" "$4"
+    exit
+fi
+
+[ $# -eq 1 ] || { echo "usage: terminal_e2e.sh UPDATER_PROGRAM" >&2; exit 2; }
+program=$(realpath "$1")
+
+scenario_work() { # lockout answers kit-options...
+    local lockout=$1 answers=$2
+    shift 2
+    work=$(mktemp -d)
+    bash "$root/tools/demo_game/lay_out_sample.sh" linux "$work/game" "$work/patches" "$work/manifest" \
+        --padding 200000 --lockout "$lockout"
+    bash "$root/tests/fixtures/with_service_kit.sh" --manifest "$work/manifest" --patches "$work/patches" "$@" \
+        -- bash "${BASH_SOURCE[0]}" --run "$program" "$work" "$answers"
+}
+
+requests() { grep -c "$1" "$work/access.log"; }
+present() { [ -e "$work/game/$1" ] && echo yes || echo no; }
+
+finish_scenario() {
+    local before=$failures
+    check "exit status" 0 "$(cat "$work/status" 2> /dev/null)"
+    if [ $failures -ne $before ]; then
+        echo "--- $scenario transcript" >&2
+        cat "$work/transcript" >&2
+        echo "--- $scenario requests" >&2
+        cat "$work/access.log" >&2
+    fi
+    rm -rf "$work"
+}
+
+scenario=accept
+scenario_work 0 'y\n'
+check "first-run fetch" 1 "$(requests 'GET /xtest/insertdata.php ')"
+check "first-run marker left empty" 0 "$(stat -c %s "$work/game/mix/ff" 2> /dev/null)"
+check "query for the installed version" 1 "$(requests 'versionuniqueid=V105&distid=2')"
+check "patch downloaded whole" same \
+    "$(cmp -s "$work/data/temp/PLX/OrvanPatch.exe" "$work/patches/OrvanPatch.exe" && echo same)"
+check "patch applied" "V105C -> V106C" "$(cat "$work/game/orvan_patched.txt" 2> /dev/null)"
+check "version after the patch" V106C "$(cat "$work/game/mix/version")"
+check "query again after the patch" 1 "$(requests 'versionuniqueid=V106&distid=2')"
+check "game started once" 1 "$(grep -c 'Orvan started' "$work/game/orvan_started.txt" 2> /dev/null)"
+check "no refusal remembered" no "$(present mix/dontupdate)"
+finish_scenario
+
+scenario=decline
+scenario_work 1 'n\n\n'
+check "query for the installed version" 1 "$(requests 'versionuniqueid=V105')"
+check "nothing downloaded" 0 "$(requests 'GET /patches/')"
+check "refusal remembered" yes "$(present mix/dontupdate)"
+check "version unchanged" V105C "$(cat "$work/game/mix/version")"
+check "game stays closed" no "$(present orvan_started.txt)"
+finish_scenario
+
+scenario=down
+scenario_work 0 '' --flags 1
+check "availability asked" 1 "$(grep -c answered "$work/availability.log")"
+check "no version check" 0 "$(requests vercheck)"
+check "game started" yes "$(present orvan_started.txt)"
+finish_scenario
+
+if [ $failures -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "terminal end-to-end: all scenarios passed"
