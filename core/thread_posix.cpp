@@ -2,12 +2,17 @@
 
 #include "core/allocator.h"
 
+#include <atomic>
+#include <new>
 #include <pthread.h>
 
+// Shared by the handle and the running thread; whichever lets go last frees
+// it, so closing the handle at once after the start is safe.
 struct Thread {
     pthread_t thread;
     ThreadFunction function;
     void* argument;
+    std::atomic<int> holders;
 };
 
 namespace {
@@ -16,10 +21,21 @@ namespace {
 // Windows caller asks for, so small requests are raised to this floor.
 constexpr size_t minimumStack = 256 * 1024;
 
+void letGo(Thread* thread)
+{
+    if (thread->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        thread->~Thread();
+        release(thread);
+    }
+}
+
 void* runThread(void* record)
 {
     Thread* thread = static_cast<Thread*>(record);
-    thread->function(thread->argument);
+    ThreadFunction function = thread->function;
+    void* argument = thread->argument;
+    letGo(thread);
+    function(argument);
     return nullptr;
 }
 
@@ -27,11 +43,13 @@ void* runThread(void* record)
 
 int startThread(ThreadFunction function, unsigned stackSize, void* argument, ThreadHandle* handle)
 {
-    Thread* thread = static_cast<Thread*>(allocate(sizeof(Thread)));
-    if (!thread)
+    void* memory = allocate(sizeof(Thread));
+    if (!memory)
         return -1;
+    Thread* thread = new (memory) Thread;
     thread->function = function;
     thread->argument = argument;
+    thread->holders.store(2, std::memory_order_relaxed);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -41,6 +59,7 @@ int startThread(ThreadFunction function, unsigned stackSize, void* argument, Thr
         failed = pthread_create(&thread->thread, &attributes, &runThread, thread);
     pthread_attr_destroy(&attributes);
     if (failed) {
+        thread->~Thread();
         release(thread);
         return -1;
     }
@@ -58,6 +77,6 @@ int closeThread(ThreadHandle handle)
     if (!handle)
         return 0;
     int ok = pthread_detach(handle->thread) == 0;
-    release(handle);
+    letGo(handle);
     return ok;
 }

@@ -59,6 +59,7 @@ int initFixedBuffer(HttpRequest* owner, HttpBuffer* buffer, char* memory, int si
     buffer->owner = owner;
     buffer->data = memory;
     buffer->capacity = size;
+    buffer->reserved = size;
     buffer->fixed = 1;
     buffer->userOwned = 1;
     buffer->data[0] = '\0';
@@ -73,6 +74,7 @@ int initReadOnlyBuffer(HttpRequest* owner, HttpBuffer* buffer, char* bytes, int 
     buffer->owner = owner;
     buffer->data = bytes;
     buffer->capacity = count;
+    buffer->reserved = count;
     buffer->length = count;
     buffer->fixed = 1;
     buffer->userOwned = 1;
@@ -84,11 +86,25 @@ int growBuffer(HttpBuffer* buffer, int increment)
 {
     if (!buffer || increment <= 0 || int64_t(buffer->capacity) + increment > INT_MAX)
         return 0;
-    char* grown = static_cast<char*>(reallocate(buffer->data, size_t(buffer->capacity) + size_t(increment)));
-    if (!grown)
-        return 0;
-    buffer->data = grown;
-    buffer->capacity += increment;
+    int64_t capacity = int64_t(buffer->capacity) + increment;
+    if (capacity > buffer->reserved) {
+        // Reserve half as much again as is held: the total copied over all
+        // reallocations stays within twice the final size. When that much
+        // is not to be had, the exact amount still may be.
+        int64_t reserve = int64_t(buffer->reserved) + buffer->reserved / 2;
+        if (reserve < capacity || reserve > INT_MAX)
+            reserve = capacity;
+        char* grown = static_cast<char*>(reallocate(buffer->data, size_t(reserve)));
+        if (!grown && reserve > capacity) {
+            reserve = capacity;
+            grown = static_cast<char*>(reallocate(buffer->data, size_t(reserve)));
+        }
+        if (!grown)
+            return 0;
+        buffer->data = grown;
+        buffer->reserved = int(reserve);
+    }
+    buffer->capacity = int(capacity);
     return 1;
 }
 

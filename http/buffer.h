@@ -2,7 +2,12 @@
 // through one of these.
 //
 // Rules shared by every operation here:
-// - A growing buffer grows by its fixed step, never by doubling.
+// - A growing buffer grows by its fixed step, never by doubling: `capacity`
+//   moves exactly as repeated steps of `growBy` would move it. Underneath,
+//   the memory is reserved ahead in larger blocks (see `reserved`), so a body
+//   that grows to gigabytes is reallocated a few dozen times, not once per
+//   step: allocators that copy on every reallocation would make the fixed
+//   steps quadratic.
 // - After every successful append `length` < `capacity` and the byte after the
 //   content is a NUL, so the content can be searched as text.
 // - An append that fails records UserBufferFull (fixed buffer full) or
@@ -16,13 +21,14 @@ struct HttpRequest;
 struct HttpBuffer {
     HttpRequest* owner; // the request a failed append is reported to
     char* data;
-    int capacity;  // bytes allocated at data
+    int capacity;  // bytes usable at data
     int length;    // bytes held
     int readPos;   // bytes already consumed (sent, parsed or decoded)
     int growBy;    // bytes added by each growth step
     int fixed;     // caller's memory: may not grow
     int userOwned; // destroyBuffer leaves the memory alone
     int readOnly;  // appends are refused; resetBuffer leaves the bytes alone
+    int reserved;  // bytes allocated at data, at least capacity
 };
 
 // A growing buffer owned by the library, with a NUL in its first byte.
@@ -32,8 +38,8 @@ int initBuffer(HttpRequest* owner, HttpBuffer* buffer, int initialSize, int grow
 int initFixedBuffer(HttpRequest* owner, HttpBuffer* buffer, char* memory, int size);
 // A read-only view of `count` existing bytes.
 int initReadOnlyBuffer(HttpRequest* owner, HttpBuffer* buffer, char* bytes, int count);
-// Reallocates to capacity + increment; on failure the buffer is unchanged.
-// It does not look at `fixed`: the callers do.
+// Raises capacity by increment, reallocating when the reserve is used up; on
+// failure the buffer is unchanged. It does not look at `fixed`: the callers do.
 int growBuffer(HttpBuffer* buffer, int increment);
 // Releases the memory unless userOwned, then clears every field.
 void destroyBuffer(HttpBuffer* buffer);

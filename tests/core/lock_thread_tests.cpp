@@ -79,9 +79,11 @@ TEST(Thread, FailedStartLeavesTheHandleUntouched)
 
 TEST(Clock, TicksAdvanceWithSleep)
 {
+    // Catches a clock in the wrong unit. Wine's tick count lags behind by
+    // up to about a hundred milliseconds, so the lower bound is loose.
     uint32_t start = millisecondTicks();
-    sleepMs(60);
+    sleepMs(300);
     uint32_t elapsed = millisecondTicks() - start;
-    EXPECT_GE(elapsed, 50u);
+    EXPECT_GE(elapsed, 150u);
     EXPECT_LT(elapsed, 2000u);
 }
