@@ -39,17 +39,35 @@ wait_until() { # seconds command...
 dialog_window() { xdotool search --onlyvisible --name '^Orvan Updater$' 2> /dev/null | head -n 1; }
 dialog_visible() { window=$(dialog_window); [ -n "$window" ]; }
 queried() { grep -q 'GET /motd/vercheck.asp?.*versionuniqueid=V105' "$access_log" 2> /dev/null; }
+# The download opens its file before it sends anything: that file showing up
+# in the user's local application data folder tells that Yes was taken.
+downloaded_patches() {
+    find "${WINEPREFIX:-$HOME/.wine}/drive_c/users" -ipath '*/temp/plx/orvanpatch.exe' 2> /dev/null
+}
+download_started() { [ -n "$(downloaded_patches)" ]; }
 patch_running() { [ -e "$game_dir/orvan_patch_running.txt" ]; }
 
+# Saves the view once two captures a moment apart agree, so that a picture
+# is never taken while the dialog is still being drawn.
 shoot() { # name
-    import -window "$window" "$shots/$1.png" 2> /dev/null && say "$1 view: $shots/$1.png"
+    local attempt differing
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        import -window "$window" "$shots/first.png" 2> /dev/null || return 1
+        sleep 0.2
+        import -window "$window" "$shots/$1.png" 2> /dev/null || return 1
+        differing=$(compare -metric AE "$shots/first.png" "$shots/$1.png" null: 2>&1)
+        [ "${differing%% *}" = 0 ] && break
+    done
+    rm -f "$shots/first.png"
+    say "$1 view: $shots/$1.png"
 }
 
 # Whether the dialog looks different from a saved picture.
-view_changed() { # picture
+view_differs_from() { # picture
     import -window "$window" "$shots/now.png" 2> /dev/null || return 1
     local differing
     differing=$(compare -metric AE "$1" "$shots/now.png" null: 2>&1)
+    rm -f "$shots/now.png"
     [ "${differing%% *}" != 0 ]
 }
 
@@ -70,6 +88,7 @@ give_up() {
 }
 
 rm -f "$game_dir/orvan_patch_running.txt"
+downloaded_patches | while read -r old; do rm -f "$old"; done
 (cd "$game_dir" && exec "$wine" "$updater") &
 updater_pid=$!
 window=""
@@ -79,22 +98,28 @@ sleep 0.3
 shoot 1-checking
 
 wait_until 20 queried || give_up "the version check never came"
+wait_until 10 view_differs_from "$shots/1-checking.png" || give_up "the question never came"
 sleep 0.7
 shoot 2-question
 
-click_yes
-if ! wait_until 3 view_changed "$shots/2-question.png"; then
-    # The first click may only have brought the window forward.
+# A click can be lost while the window is still coming forward (it may only
+# focus the button, which changes the picture too): repeat it until the
+# download has begun.
+clicked=0
+for attempt in 1 2 3 4 5; do
     click_yes
-    wait_until 3 view_changed "$shots/2-question.png" || give_up "clicking Yes changed nothing"
-fi
-sleep 1
+    if wait_until 3 download_started; then
+        clicked=1
+        break
+    fi
+done
+[ $clicked = 1 ] || give_up "clicking Yes changed nothing"
+sleep 0.5
 shoot 3-download
 
 wait_until 40 patch_running || give_up "the patch never started"
 sleep 0.7
 shoot 4-patching
-rm -f "$shots/now.png"
 
 timeout 30 tail --pid="$updater_pid" -f /dev/null || give_up "the updater did not end"
 wait "$updater_pid"
