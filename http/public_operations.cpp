@@ -167,6 +167,10 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
     }
     // The file is created (or truncated) before any network activity.
     request->saveFile = openFile(fileName, "wb");
+    // Bodies are written in whole receive blocks: the stream's own small
+    // buffer would only split each of them into more system calls.
+    if (request->saveFile)
+        setvbuf(request->saveFile, nullptr, _IONBF, 0);
     request->saveFileName = duplicateString(fileName);
     if (!request->saveFile || !request->saveFileName) {
         freeRequest(request);

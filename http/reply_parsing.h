@@ -8,10 +8,11 @@
 // Receive block sizes: a receive stores at most the block size minus one.
 // Body blocks are large because a download's cost is mostly one system call
 // per block: 8 KiB blocks took twice curl's time for a 1 GiB file here, and
-// eight times longer under Wine, where each receive is dearer still.
+// eight times longer under Wine, where each receive is dearer still. The
+// extra byte keeps the pieces whole pages, which the save file takes fastest.
 constexpr int StatusBlockSize = 1024;
 constexpr int HeaderBlockSize = 4096;
-constexpr int BodyBlockSize = 64 * 1024;
+constexpr int BodyBlockSize = 64 * 1024 + 1;
 
 // The most bytes a status line and header block together may take. A server
 // that never ends its headers gets MalformedReply rather than our memory.
