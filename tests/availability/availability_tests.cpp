@@ -152,7 +152,10 @@ TEST_F(Availability, SilentServiceGetsOneResendThenCountsAsAvailable)
 
 TEST_F(Availability, UnresolvableServiceIsAvailableAtOnce)
 {
-    startAvailabilityCheckAt("didizov", "didizov.invalid", AvailabilityServicePort);
+    // A label over 63 characters cannot be put into a DNS query, so the
+    // lookup fails on this machine without sending anything anywhere.
+    const std::string unresolvable = std::string(64, 'x') + ".invalid";
+    startAvailabilityCheckAt("didizov", unresolvable.c_str(), AvailabilityServicePort);
     EXPECT_EQ(pollAvailabilityCheck(), Available);
     EXPECT_EQ(availabilityResult, Available);
 }
