@@ -2,6 +2,7 @@
 // a pipe the way a script drives orvan_updater, as a transcript on a file.
 #include "tests/updater/support/recording_process_system.h"
 #include "tests/updater/support/scratch_directory.h"
+#include "tests/updater/support/kit_endpoints.h"
 #include "tests/updater/support/service_kit_env.h"
 #include "updater/dialog_views.h"
 #include "updater/messages.h"
@@ -130,14 +131,7 @@ TEST_F(Terminal, ScriptAnswersAheadThroughAWholeRun)
 {
     ASSERT_TRUE(serviceKit::running()) << "run through tests/fixtures/with_service_kit.sh";
     ScratchDirectory scratch;
-    ServiceEndpoints endpoints{};
-    snprintf(endpoints.availabilityHost, sizeof endpoints.availabilityHost, "127.0.0.1");
-    endpoints.availabilityPort = serviceKit::udpPort();
-    snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "%s",
-             serviceKit::httpUrl("/motd/vercheck.asp").c_str());
-    snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "%s",
-             serviceKit::httpUrl("/xtest/insertdata.php").c_str());
-    replaceServiceEndpoints(endpoints);
+    ASSERT_TRUE(pointAtServiceKit());
     serviceKit::setAvailabilityFlags(0);
     std::filesystem::create_directories("mix");
     writeFile("mix/ff", "");

@@ -8,6 +8,7 @@
 #include "tests/updater/support/recording_process_system.h"
 #include "tests/updater/support/recording_window_system.h"
 #include "tests/updater/support/scratch_directory.h"
+#include "tests/updater/support/kit_endpoints.h"
 #include "tests/updater/support/service_kit_env.h"
 #include "updater/messages.h"
 #include "updater/service_endpoints.h"
@@ -48,14 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(serviceKit::running()) << "run through tests/fixtures/with_service_kit.sh";
-        ServiceEndpoints endpoints{};
-        snprintf(endpoints.availabilityHost, sizeof endpoints.availabilityHost, "127.0.0.1");
-        endpoints.availabilityPort = serviceKit::udpPort();
-        snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "%s",
-                 serviceKit::httpUrl("/motd/vercheck.asp").c_str());
-        snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "%s",
-                 serviceKit::httpUrl("/xtest/insertdata.php").c_str());
-        replaceServiceEndpoints(endpoints);
+        ASSERT_TRUE(pointAtServiceKit());
         serviceKit::setAvailabilityFlags(0);
         prepareDirectory();
         resetSystems();

@@ -1,6 +1,6 @@
 // Entry of orvan_updater_kit: the product's main (compiled into this program
 // under the name orvanProductMain) behind the service kit's endpoints.
-#include "tests/updater_e2e/kit_endpoints.h"
+#include "tests/updater/support/kit_endpoints.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Entry of OrvanUpdaterKit.exe: the product's WinMain (compiled into this
 // program under the name orvanProductWinMain) behind the service kit's
 // endpoints. Without them it ends at once with status 2.
-#include "tests/updater_e2e/kit_endpoints.h"
+#include "tests/updater/support/kit_endpoints.h"
 
 #include <windows.h>
 

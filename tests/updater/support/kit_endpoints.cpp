@@ -1,4 +1,4 @@
-#include "tests/updater_e2e/kit_endpoints.h"
+#include "tests/updater/support/kit_endpoints.h"
 
 #include "updater/service_endpoints.h"
 
