@@ -154,11 +154,7 @@ void readHeadersStep(HttpRequest* request)
         return;
     HeadEnd end;
     if (!findHeadEnd(request, &end)) {
-        text->readPos = text->length;
-        if (status == Closed)
-            failRequestWithSocketError(request, MalformedReply, lastSocketError());
-        else if (text->length > MaxReplyHeadBytes)
-            failRequest(request, MalformedReply);
+        awaitMoreReplyText(request, status);
         return;
     }
     int leftover = text->length - end.next;

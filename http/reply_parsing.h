@@ -4,6 +4,7 @@
 #pragma once
 
 #include "http/request.h"
+#include "http/socket_io.h"
 
 // Receive block sizes: a receive stores at most the block size minus one.
 // Body blocks are large because a download's cost is mostly one system call
@@ -17,6 +18,11 @@ constexpr int BodyBlockSize = 64 * 1024 + 1;
 // The most bytes a status line and header block together may take. A server
 // that never ends its headers gets MalformedReply rather than our memory.
 constexpr int MaxReplyHeadBytes = 64 * 1024;
+
+// The status line or header block is not complete yet: a close makes it
+// MalformedReply, and so does a head grown past MaxReplyHeadBytes; otherwise
+// the request waits for more bytes.
+void awaitMoreReplyText(HttpRequest* request, ReceiveStatus status);
 
 // Redirects followed before a further 3xx reply fails with NotFound.
 constexpr int MaxRedirects = 11;

@@ -86,6 +86,17 @@ void awaitReplyStep(HttpRequest* request)
 // line, so each byte is looked at about once however the reply is split, and
 // bytes received in an earlier pass (after an interim reply) are parsed
 // without waiting for more.
+void awaitMoreReplyText(HttpRequest* request, ReceiveStatus status)
+{
+    HttpBuffer* text = &request->recvBuffer;
+    // Everything held has been searched: only new bytes are looked at next.
+    text->readPos = text->length;
+    if (status == Closed)
+        failRequestWithSocketError(request, MalformedReply, lastSocketError());
+    else if (text->length > MaxReplyHeadBytes)
+        failRequest(request, MalformedReply);
+}
+
 void readStatusStep(HttpRequest* request)
 {
     HttpBuffer* text = &request->recvBuffer;
@@ -95,11 +106,7 @@ void readStatusStep(HttpRequest* request)
     int from = text->readPos > 0 ? text->readPos - 1 : 0;
     const char* lineEnd = findBytes(text->data + from, text->length - from, "\r\n", 2);
     if (!lineEnd) {
-        text->readPos = text->length;
-        if (status == Closed)
-            failRequestWithSocketError(request, MalformedReply, lastSocketError());
-        else if (text->length > MaxReplyHeadBytes)
-            failRequest(request, MalformedReply);
+        awaitMoreReplyText(request, status);
         return;
     }
     int lineLength = int(lineEnd - text->data);
