@@ -105,32 +105,36 @@ bool readContentLength(HttpRequest* request, const char* headerText)
 
 } // namespace
 
-// Besides the bytes not searched before, the few a terminator may share with
-// them are searched again.
+// The block ends at its first empty line: an LF followed by LF or by CRLF.
+// The first of them counts whichever form it takes, so where the block ends
+// does not depend on how much of the reply has arrived. The search starts at
+// the status line's LF, so a block without header lines ends there, and it
+// resumes two bytes before the bytes not searched yet, where an LF whose
+// next bytes had not come yet may stand.
 bool findHeadEnd(HttpRequest* request, HeadEnd* end)
 {
     HttpBuffer* text = &request->recvBuffer;
-    int start = request->headerOffset;
     const char* data = text->data;
-    // No header lines at all: the status line's break is followed directly
-    // by the blank line.
-    if (text->length - start >= 2 &&
-        ((data[start] == '\r' && data[start + 1] == '\n') ||
-         (request->statusCode / 100 == 1 && data[start] == '\n' && data[start + 1] == '\n'))) {
-        *end = {start, start + 2};
-        return true;
-    }
-    int from = text->readPos - 3 > start ? text->readPos - 3 : start;
-    int count = text->length - from;
-    if (const char* found = findBytes(data + from, count, "\r\n\r\n", 4)) {
-        int at = int(found - data);
-        *end = {at + 2, at + 4};
-        return true;
-    }
-    if (const char* found = findBytes(data + from, count, "\n\n", 2)) {
-        int at = int(found - data);
-        *end = {at + 1, at + 2};
-        return true;
+    int from = request->headerOffset - 1;
+    if (text->readPos - 2 > from)
+        from = text->readPos - 2;
+    while (from < text->length) {
+        const char* lineFeed = static_cast<const char*>(memchr(data + from, '\n', size_t(text->length - from)));
+        if (!lineFeed)
+            return false;
+        int at = int(lineFeed - data);
+        int left = text->length - at - 1;
+        if (left >= 1 && data[at + 1] == '\n') {
+            *end = {at + 1, at + 2};
+            return true;
+        }
+        if (left >= 2 && data[at + 1] == '\r' && data[at + 2] == '\n') {
+            *end = {at + 1, at + 3};
+            return true;
+        }
+        if (left == 0 || (left == 1 && data[at + 1] == '\r'))
+            return false; // the bytes that decide have not come yet
+        from = at + 1;
     }
     return false;
 }

@@ -31,8 +31,9 @@ struct HeadEnd {
     int cut;  // where the NUL that ends the header text goes
     int next; // first byte after the block's terminator
 };
-// Finds the end of the header block that begins at headerOffset, searching
-// only bytes not searched before. False when it is not complete yet.
+// Finds the end of the header block that begins at headerOffset (its first
+// empty line), searching only bytes not searched before. False when it is
+// not complete yet.
 bool findHeadEnd(HttpRequest* request, HeadEnd* end);
 // The final reply's header block, now at the start of recvBuffer and ending
 // at `end`: redirect, body length and coding, then the body bytes received

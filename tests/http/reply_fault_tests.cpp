@@ -164,6 +164,12 @@ std::vector<FramingCase> framingCases()
         {"Content-Length 5x", okHead + "Content-Length: 5x\r\n\r\nhello", MalformedReply, ""},
         {"Content-Length without a value", okHead + "Content-Length:\r\n\r\nhello", MalformedReply, ""},
         {"Content-Length with blanks around it", okHead + "Content-Length: \t5 \t\r\n\r\nhello", Ok, "hello"},
+        // The header block ends at its first empty line, whatever its form.
+        {"an LF blank line before a CRLF blank line", okHead + "Server: s\n\nbody\r\n\r\nmore", Ok,
+         "body\r\n\r\nmore"},
+        {"a CRLF blank line before an LF blank line", okHead + "Server: s\r\n\r\nbody\n\nmore", Ok,
+         "body\n\nmore"},
+        {"no header lines, then an LF", okHead + "\nbody", Ok, "body"},
         // A NUL would hide the header lines after it from every search.
         {"NUL inside the header block", okHead + "X-A: b" + std::string(1, '\0') + "c\r\nContent-Length: 3\r\n\r\nhello",
          MalformedReply, ""},
