@@ -46,15 +46,21 @@ bool findHeadEnd(HttpRequest* request, HeadEnd* end)
         *end = {start, start + 2};
         return true;
     }
+    // The block ends at the first blank line, whichever of the two
+    // terminators comes first: preferring one form would let a later
+    // "\r\n\r\n" win over an earlier "\n\n" only when both had arrived,
+    // making the split of the reply decide where its body begins.
     int from = text->readPos - 3 > start ? text->readPos - 3 : start;
     int count = text->length - from;
-    if (const char* found = findBytes(data + from, count, "\r\n\r\n", 4)) {
-        int at = int(found - data);
+    const char* crlf = findBytes(data + from, count, "\r\n\r\n", 4);
+    const char* lf = findBytes(data + from, count, "\n\n", 2);
+    if (crlf && (!lf || crlf < lf)) {
+        int at = int(crlf - data);
         *end = {at + 2, at + 4};
         return true;
     }
-    if (const char* found = findBytes(data + from, count, "\n\n", 2)) {
-        int at = int(found - data);
+    if (lf) {
+        int at = int(lf - data);
         *end = {at + 1, at + 2};
         return true;
     }
