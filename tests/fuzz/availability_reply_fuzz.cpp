@@ -29,6 +29,7 @@ struct Service {
 
 Service openService()
 {
+    socketStartup();
     Service service;
     service.socket = openDatagramSocket();
     FUZZ_CHECK(service.socket != InvalidSocket);

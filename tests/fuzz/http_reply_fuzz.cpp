@@ -545,7 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Outcome whole = runOnce(input, true);
     Outcome split = runOnce(input, false);
-    if (whole.result != split.result || whole.length != split.length)
+    if (whole.result != split.result || (whole.result != UserBufferFull && whole.length != split.length))
         fprintf(stderr, "whole: result %d, length %lld; split: result %d, length %lld\n", int(whole.result),
                 static_cast<long long>(whole.length), int(split.result), static_cast<long long>(split.length));
     FUZZ_CHECK(whole.result == split.result);
