@@ -137,7 +137,7 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t length, int6
 // has nothing to read waits for its peer.
 struct Signature {
     HttpState state;
-    int length, readPos, chunkState, chunkLineLength, redirectCount;
+    int length, readPos, chunkState, chunkLinePhase, chunkRemaining, redirectCount;
     int64_t bytesReceived;
     SocketHandle socket;
     bool operator==(const Signature& other) const { return memcmp(this, &other, sizeof *this) == 0; }
@@ -151,7 +151,8 @@ Signature signatureOf(const HttpRequest* request)
     signature.length = request->recvBuffer.length;
     signature.readPos = request->recvBuffer.readPos;
     signature.chunkState = request->chunkState;
-    signature.chunkLineLength = request->chunkLineLength;
+    signature.chunkLinePhase = request->chunkLinePhase;
+    signature.chunkRemaining = request->chunkRemaining;
     signature.redirectCount = request->redirectCount;
     signature.bytesReceived = request->bytesReceived;
     signature.socket = request->socket;
