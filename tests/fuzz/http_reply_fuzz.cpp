@@ -5,8 +5,9 @@
 //
 // Input: byte 0 the destination (low two bits: 0 and 3 memory, 1 caller's
 // buffer, 2 file); byte 1 the caller's buffer size (1 + 8 x byte); byte 2 the
-// largest piece of the split run (1 + low seven bits; bit 7: the close comes
-// with the last piece instead of after it); byte 3 the split seed; then one
+// cuts of each script in the split run (low four bits, 1 to 16 of them; bit
+// 7: the close comes with the last piece instead of after it); byte 3 the
+// seed that places the cuts; then one
 // script per connection, separated by "~~~~" (a redirect opens the next).
 //
 // Each input runs twice, once with every script sent whole and closed before
@@ -23,6 +24,7 @@
 #include "http/socket_io.h"
 #include "tests/fuzz/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,7 @@ constexpr size_t MostConnections = 16;
 struct Input {
     Destination destination = GrowingMemory;
     int bufferSize = 0;
-    int largestPiece = 1;
+    int cuts = 1;
     bool closeWithLast = false;
     uint32_t splitSeed = 0;
     std::vector<std::string> scripts;
@@ -58,7 +60,7 @@ Input readInput(const uint8_t* data, size_t size)
     int choice = data[0] & 3;
     input.destination = choice == 1 ? CallerBuffer : choice == 2 ? SaveFile : GrowingMemory;
     input.bufferSize = 1 + 8 * data[1];
-    input.largestPiece = 1 + (data[2] & 0x7F);
+    input.cuts = 1 + (data[2] & 0x0F);
     input.closeWithLast = (data[2] & 0x80) != 0;
     input.splitSeed = data[3];
     std::string rest(reinterpret_cast<const char*>(data) + HeaderBytes, size - HeaderBytes);
@@ -133,8 +135,9 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t length, int6
         outcome->lastWhole = length;
 }
 
-// What a pass may change; a request whose signature stays and whose socket
-// has nothing to read waits for its peer.
+// What a pass may change. A pass reads what has arrived (a block of it, in
+// the head states), so a request whose signature stays has nothing to read
+// and waits for its peer.
 struct Signature {
     HttpState state;
     int length, readPos, chunkState, chunkLinePhase, chunkRemaining, redirectCount;
@@ -174,11 +177,8 @@ void settle(Run& run)
         HttpRequest* request = findRequest(run.id);
         FUZZ_CHECK(request != nullptr);
         Signature before = signatureOf(request);
-        bool readable = request->socket != InvalidSocket && isReadable(request->socket);
         thinkRequests();
-        if (ended(run))
-            return;
-        if (!readable && signatureOf(findRequest(run.id)) == before)
+        if (ended(run) || signatureOf(findRequest(run.id)) == before)
             return;
     }
     FUZZ_CHECK(!"the request kept running without progress");
@@ -230,13 +230,20 @@ void feedConnection(Run& run, const Input& input, bool whole)
         settle(run);
         return;
     }
+    // Cut points anywhere in the script, each piece sent on its own with
+    // passes in between.
     uint32_t state = input.splitSeed * 2654435761u + uint32_t(run.fed);
-    for (size_t at = 0; at < script.size() && !ended(run);) {
-        size_t piece = 1 + nextSplit(state) % uint32_t(input.largestPiece);
-        if (piece > script.size() - at)
-            piece = script.size() - at;
-        sendAll(run, connection, script.data() + at, piece);
-        at += piece;
+    std::vector<size_t> cuts;
+    for (int i = 0; i < input.cuts && script.size() > 1; ++i)
+        cuts.push_back(1 + nextSplit(state) % (script.size() - 1));
+    cuts.push_back(script.size());
+    std::sort(cuts.begin(), cuts.end());
+    size_t at = 0;
+    for (size_t cut : cuts) {
+        if (cut == at || ended(run))
+            continue;
+        sendAll(run, connection, script.data() + at, cut - at);
+        at = cut;
         if (at == script.size() && input.closeWithLast)
             closeServerEnd(connection);
         settle(run);
@@ -546,15 +553,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Outcome whole = runOnce(input, true);
     Outcome split = runOnce(input, false);
-    if (whole.result != split.result || (whole.result != UserBufferFull && whole.length != split.length))
+    bool sameBody = whole.length == split.length && whole.body == split.body;
+    if (whole.result != split.result || !sameBody)
         fprintf(stderr, "whole: result %d, length %lld; split: result %d, length %lld\n", int(whole.result),
                 static_cast<long long>(whole.length), int(split.result), static_cast<long long>(split.length));
     FUZZ_CHECK(whole.result == split.result);
-    // A body that did not fit keeps the pieces that did, and which those are
-    // depends on the pieces; every other ending has the same body.
-    if (whole.result != UserBufferFull) {
-        FUZZ_CHECK(whole.length == split.length);
-        FUZZ_CHECK(whole.body == split.body);
+    if (!sameBody) {
+        // A caller's buffer that overflowed keeps the pieces that fitted, and
+        // which those are depends on the pieces (a 4xx or 5xx status is then
+        // reported over UserBufferFull). Every other ending has one body.
+        bool statusResult = whole.result >= ClientError && whole.result <= ServerFault;
+        FUZZ_CHECK(input.destination == CallerBuffer && (whole.result == UserBufferFull || statusResult));
+        const std::string& shorter = whole.body.size() < split.body.size() ? whole.body : split.body;
+        const std::string& longer = whole.body.size() < split.body.size() ? split.body : whole.body;
+        FUZZ_CHECK(longer.compare(0, shorter.size(), shorter) == 0);
     }
     checkAgainstExpectation(input, whole);
     return 0;
