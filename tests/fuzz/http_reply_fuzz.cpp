@@ -5,10 +5,10 @@
 //
 // Input: byte 0 the destination (low two bits: 0 and 3 memory, 1 caller's
 // buffer, 2 file); byte 1 the caller's buffer size (1 + 8 x byte); byte 2 the
-// cuts of each script in the split run (low four bits, 1 to 16 of them; bit
-// 7: the close comes with the last piece instead of after it); byte 3 the
-// seed that places the cuts; then one
-// script per connection, separated by "~~~~" (a redirect opens the next).
+// number of cuts in each script of the split run (1 + low four bits; bit 7:
+// the close comes with the last piece instead of after it); byte 3 the seed
+// that places the cuts; then one script per connection, separated by "~~~~"
+// (a redirect opens the next connection).
 //
 // Each input runs twice, once with every script sent whole and closed before
 // the request reads, once split into pieces with passes in between. Checked:
@@ -83,9 +83,9 @@ struct Outcome {
     int64_t length = -1;
     bool bodyNull = false;
     const char* bodyPointer = nullptr;
-    std::string body;     // the memory body, or the save file's bytes
-    std::string pieces;   // file: the pieces progress reported, in order
-    int64_t lastWhole = 0; // memory: the length of the last progress report with data
+    std::string body;       // the memory body, or the save file's bytes
+    std::string pieces;     // file: the pieces progress reported, in order
+    int64_t lastWhole = 0;  // memory: the length of the last progress report with data
     bool terminated = true; // memory: the body was followed by a NUL
 };
 
