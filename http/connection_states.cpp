@@ -23,11 +23,14 @@ bool isTryLaterConnect(int error)
 // request has ended.
 bool startConnecting(HttpRequest* request)
 {
-    request->socket = openStreamSocket();
+    bool seamed = connectionSeam != nullptr;
+    request->socket = seamed ? connectionSeam(request->host, request->port) : openStreamSocket();
     if (request->socket == InvalidSocket || !setSocketBlocking(request->socket, 0)) {
         failRequestWithSocketError(request, SocketError, lastSocketError());
         return false;
     }
+    if (seamed)
+        return true;
     if (request->throttle)
         setReceiveBufferSize(request->socket, throttleChunkSize);
     if (connectSocket(request->socket, request->address, request->port) != 0) {
@@ -72,7 +75,7 @@ void startUpStep(HttpRequest* request)
 void resolveHostStep(HttpRequest* request)
 {
     request->address = parseIpv4Address(request->host);
-    if (request->address != NoAddress) {
+    if (request->address != NoAddress || connectionSeam) {
         enterState(request, OpenSocket);
         return;
     }

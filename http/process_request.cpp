@@ -78,6 +78,7 @@ void restartForRedirect(HttpRequest* request)
     request->statusCode = 0;
     request->reasonOffset = 0;
     request->headerOffset = 0;
+    request->interimHeadBytes = 0;
     request->peerClosed = 0;
     SecureBlock* secure = &request->secureBlock;
     if (secure->sessionActive) {

@@ -4,6 +4,8 @@
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
+SocketHandle (*connectionSeam)(const char* host, uint16_t port) = nullptr;
+
 namespace {
 
 bool isTryLater(int error)

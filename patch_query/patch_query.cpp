@@ -7,8 +7,9 @@
 
 #include "service_endpoints.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -47,11 +48,32 @@ void reportNoPatch(PatchQueryRequest* query)
     finish(query);
 }
 
-// atoi of the key's value; `absent` when the key is not in the reply.
+// The number as atoi reads it (leading white space, a sign, the digits up to
+// the first other character; 0 without any), held within an int: a value
+// beyond it reads as the nearer limit on every system, where atoi's result
+// would be undefined (and "4294967296" read as 0, no patch, on some).
+int readInteger(const char* text)
+{
+    while (isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (magnitude < limit)
+            magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > limit)
+        magnitude = limit;
+    return int(negative ? -magnitude : magnitude);
+}
+
+// The key's number; `absent` when the key is not in the reply.
 int integerValue(const char* reply, const char* key, int absent)
 {
     const char* value = extractReplyValue(reply, key);
-    return value ? atoi(value) : absent;
+    return value ? readInteger(value) : absent;
 }
 
 void copyTextValue(char* destination, const char* reply, const char* key)

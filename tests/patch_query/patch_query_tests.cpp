@@ -110,6 +110,9 @@ TEST_F(PatchQuery, ReadsTheReplyKeys)
         {"lockout", {1, 1, "", 0, ""}},
         // atoi throughout: "2a" is 2, "abc" 0, " 7x" 7.
         {"atoi", {1, 1, "", 0, ""}},
+        // Numbers beyond an int read as the nearer limit, never as 0 or
+        // whatever the system's atoi makes of them.
+        {"overflow", {1, 1, "", 2147483647, ""}},
         {"nonnumeric", {0, 0, "", 0, ""}},
         {"nokeys", {0, 0, "", 0, ""}},
         // A value at the very end keeps the reply's line break.

@@ -1,13 +1,21 @@
 // fetch: downloads with the HTTP client.
 //
-//   fetch URL [FILE]             saves the body to FILE, or writes it to
-//                                standard output
-//   fetch --parallel N LIST      fetches every URL of the file LIST (one a
-//                                line), N at a time, and discards the bodies
+//   fetch [LIMITS] URL [FILE]         saves the body to FILE, or writes it
+//                                     to standard output
+//   fetch [LIMITS] --parallel N LIST  fetches every URL of the file LIST (one
+//                                     a line), N at a time, and discards the
+//                                     bodies
+//
+// LIMITS, in seconds (fractions allowed), over the whole run:
+//   --max-time S     the run may take at most S seconds
+//   --speed-time S   no body byte for S seconds (from the start on) ends it
+// The library itself waits as long as a server lets it; these limits are the
+// caller's, enforced by cancelling the running requests (cancelRequest).
 //
 // Progress goes to standard error when that is a terminal. The exit status is
 // the request's HttpResult (0 for Ok; with --parallel the first failure's),
-// or 255 when a request could not be started.
+// 28 when a time limit ended the run, or 255 when a request could not be
+// started.
 //
 // Every request runs without blocking: the program starts it, then calls
 // thinkRequests() until the CompletedCallback says that it has ended.
@@ -19,12 +27,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 const int NotStarted = 255;
+const int TimedOut = 28; // as curl reports an operation timeout
 
 struct Run {
     std::vector<std::string> queue; // the URLs of --parallel
@@ -37,6 +47,11 @@ struct Run {
     uint32_t lastShown = 0;
     int64_t bytesReceived = 0;
     int64_t totalSize = -1;
+    std::set<HttpRequestId> runningIds;
+    uint32_t maxTimeMs = 0;   // 0: no limit
+    uint32_t speedTimeMs = 0; // 0: no limit
+    uint32_t startTick = 0;
+    uint32_t lastByteTick = 0;
 };
 
 void noteStatus(Run& run, int status)
@@ -61,6 +76,7 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     if (!data)
         return;
     run.bytesArrived = true;
+    run.lastByteTick = millisecondTicks();
     run.bytesReceived = bytesReceived;
     run.totalSize = totalSize;
     uint32_t now = millisecondTicks();
@@ -71,9 +87,10 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
 }
 
 // A memory body is written out whole once the request has ended.
-int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, void* param)
+int writeBodyOut(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param)
 {
     Run& run = *static_cast<Run*>(param);
+    run.runningIds.erase(id);
     if (body && length > 0 && fwrite(body, 1, static_cast<size_t>(length), stdout) != static_cast<size_t>(length))
         result = FileWriteError;
     noteStatus(run, result);
@@ -81,9 +98,10 @@ int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, v
     return 1; // the library frees the body
 }
 
-int keepResult(HttpRequestId, HttpResult result, char*, int64_t, void* param)
+int keepResult(HttpRequestId id, HttpResult result, char*, int64_t, void* param)
 {
     Run& run = *static_cast<Run*>(param);
+    run.runningIds.erase(id);
     noteStatus(run, result);
     --run.running;
     return 1;
@@ -94,12 +112,31 @@ int keepResult(HttpRequestId, HttpResult result, char*, int64_t, void* param)
 bool startQueued(Run& run)
 {
     for (; run.next < run.queue.size() && run.running < run.parallel; ++run.next, ++run.running) {
-        if (startRequest(run.queue[run.next].c_str(), nullptr, nullptr, 0, nullptr, 0, 0, &onProgress, &keepResult,
-                         &run) == RequestNotStarted) {
+        HttpRequestId id = startRequest(run.queue[run.next].c_str(), nullptr, nullptr, 0, nullptr, 0, 0, &onProgress,
+                                        &keepResult, &run);
+        if (id == RequestNotStarted) {
             noteStatus(run, NotStarted);
             return false;
         }
+        run.runningIds.insert(id);
     }
+    return true;
+}
+
+// When a time limit has passed, cancels every running request and ends the
+// run with TimedOut.
+bool timeLimitReached(Run& run)
+{
+    uint32_t now = millisecondTicks();
+    bool reached = (run.maxTimeMs && now - run.startTick >= run.maxTimeMs) ||
+                   (run.speedTimeMs && now - run.lastByteTick >= run.speedTimeMs);
+    if (!reached)
+        return false;
+    for (HttpRequestId id : run.runningIds)
+        cancelRequest(id);
+    run.runningIds.clear();
+    run.running = 0;
+    noteStatus(run, TimedOut);
     return true;
 }
 
@@ -110,14 +147,15 @@ void driveRequests(Run& run)
     while (startQueued(run) && run.running > 0) {
         run.bytesArrived = false;
         thinkRequests();
+        if (timeLimitReached(run))
+            break;
         if (!run.bytesArrived)
             sleepMs(1);
     }
 }
 
-int fetchOne(const char* url, const char* fileName)
+int fetchOne(Run& run, const char* url, const char* fileName)
 {
-    Run run;
     run.showProgress = isTerminal(stderr);
     HttpRequestId id;
     if (fileName) {
@@ -128,6 +166,7 @@ int fetchOne(const char* url, const char* fileName)
     }
     if (id == RequestNotStarted)
         return NotStarted;
+    run.runningIds.insert(id);
     run.running = 1;
     driveRequests(run);
     if (run.showProgress) {
@@ -139,9 +178,8 @@ int fetchOne(const char* url, const char* fileName)
     return run.status;
 }
 
-int fetchMany(int parallel, const char* listName)
+int fetchMany(Run& run, int parallel, const char* listName)
 {
-    Run run;
     run.parallel = parallel;
     std::ifstream list(listName);
     for (std::string line; std::getline(list, line);) {
@@ -158,24 +196,62 @@ int fetchMany(int parallel, const char* listName)
 
 int usage()
 {
-    fprintf(stderr, "usage: fetch URL [FILE]\n"
-                    "       fetch --parallel N URL-LIST-FILE\n");
+    fprintf(stderr, "usage: fetch [LIMITS] URL [FILE]\n"
+                    "       fetch [LIMITS] --parallel N URL-LIST-FILE\n"
+                    "LIMITS, in seconds, over the whole run:\n"
+                    "  --max-time S    end the run after S seconds\n"
+                    "  --speed-time S  end the run when no body byte has come for S seconds\n"
+                    "exit status: 0 Ok, 1-17 the request's HttpResult, %d a time limit ended the run,\n"
+                    "             %d a request could not be started\n",
+                    TimedOut, NotStarted);
     return NotStarted;
+}
+
+// Seconds as given (fractions allowed) in milliseconds; 0 when not positive.
+uint32_t parseSeconds(const char* text)
+{
+    char* end = nullptr;
+    double seconds = strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds > 0) || seconds > 4e6)
+        return 0;
+    uint32_t ms = static_cast<uint32_t>(seconds * 1000 + 0.5);
+    return ms > 0 ? ms : 1;
+}
+
+// Takes the time limits from the front of the arguments; false on a bad one.
+bool takeLimits(Run& run, int& argc, char**& argv)
+{
+    while (argc >= 3) {
+        std::string option = argv[1];
+        uint32_t* limit = option == "--max-time" ? &run.maxTimeMs : option == "--speed-time" ? &run.speedTimeMs
+                                                                                               : nullptr;
+        if (!limit)
+            return true;
+        *limit = parseSeconds(argv[2]);
+        if (*limit == 0)
+            return false;
+        argc -= 2;
+        argv += 2;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4)
+    Run run;
+    if (!takeLimits(run, argc, argv) || argc < 2 || argc > 4)
         return usage();
     std::string first = argv[1];
     httpStartup();
+    run.startTick = millisecondTicks();
+    run.lastByteTick = run.startTick;
     int status;
     if (first == "--parallel")
-        status = argc == 4 ? fetchMany(atoi(argv[2]), argv[3]) : usage();
+        status = argc == 4 ? fetchMany(run, atoi(argv[2]), argv[3]) : usage();
     else
-        status = argc <= 3 ? fetchOne(argv[1], argc == 3 ? argv[2] : nullptr) : usage();
+        status = argc <= 3 ? fetchOne(run, argv[1], argc == 3 ? argv[2] : nullptr) : usage();
     httpCleanup();
     return status;
 }
