@@ -69,10 +69,10 @@ void callCompleted(HttpRequest* request)
 
 namespace {
 
-// Closes the save file. Data still in the stream's buffer is written only
-// now, so a full disk can show here first; that is a write error too. The
-// flush is asked for on its own because some C libraries' fclose drops a
-// failed flush without saying so.
+// Closes the save file. The stream is unbuffered, so every write has already
+// reached the system and a full disk has shown while the body was written;
+// a close can still fail where the file system reports write errors late
+// (network file systems), and that is a write error too.
 void closeSaveFile(HttpRequest* request)
 {
     if (!request->saveFile)

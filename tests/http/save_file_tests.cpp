@@ -52,8 +52,8 @@ TEST_F(SaveFiles, FullDiskEndsWithFileWriteErrorAndRemovesTheFile)
         if (!fileIsThere(name))
             GTEST_SKIP() << name << " is missing: it is made by this suite's ctest fixture (for the Windows "
                          << "build as a device node, which needs root)";
-    // A small body fails only when the stream is flushed at the end; a large
-    // one already while it is written.
+    // A body within one receive block and one spread over many: both fail
+    // while they are written, the file being unbuffered.
     const size_t sizes[] = {10, 100000};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(sizes[i]);
