@@ -77,8 +77,7 @@ void closeSaveFile(HttpRequest* request)
 {
     if (!request->saveFile)
         return;
-    int closeFailed = fflush(request->saveFile) != 0;
-    closeFailed |= fclose(request->saveFile) != 0;
+    int closeFailed = fclose(request->saveFile) != 0;
     request->saveFile = nullptr;
     if (closeFailed && request->result == Ok)
         request->result = FileWriteError;

@@ -4,14 +4,10 @@
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
-namespace {
-
 bool isTryLater(int error)
 {
     return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
 }
-
-} // namespace
 
 ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
 {
