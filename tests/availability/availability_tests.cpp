@@ -83,7 +83,7 @@ TEST_F(Availability, FlagsDecideTheResult)
     } cases[] = {{1, Unavailable}, {2, TemporarilyUnavailable}, {3, Unavailable}, {4, Available}, {0, Available}};
     for (const Case& c : cases) {
         Responder service;
-        startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+        startAvailabilityCheck("didizov", "127.0.0.1", service.port);
         ASSERT_EQ(service.receiveQuery(), didizovQuery);
         service.reply(replyWithFlags(c.flags));
         EXPECT_EQ(pollUntilFinal(AnswerWaitMs), c.expected) << "flags " << int(c.flags);
@@ -106,7 +106,7 @@ TEST_F(Availability, InvalidRepliesAreIgnoredAndTheCheckGoesOn)
     };
     for (const Case& c : cases) {
         Responder service;
-        startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+        startAvailabilityCheck("didizov", "127.0.0.1", service.port);
         ASSERT_EQ(service.receiveQuery(), didizovQuery) << c.name;
         SocketHandle other = openDatagramSocket();
         bindSocket(other, loopback, 0);
@@ -129,7 +129,7 @@ TEST_F(Availability, SilentServiceGetsOneResendThenCountsAsAvailable)
 {
     Responder service;
     uint32_t start = millisecondTicks();
-    startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+    startAvailabilityCheck("didizov", "127.0.0.1", service.port);
     ASSERT_EQ(service.receiveQuery(), didizovQuery);
 
     AvailabilityResult result = Waiting;
@@ -161,7 +161,7 @@ TEST_F(Availability, UnresolvableServiceIsAvailableAtOnce)
     // A label over 63 characters cannot be put into a DNS query, so the
     // lookup fails on this machine without sending anything anywhere.
     const std::string unresolvable = std::string(64, 'x') + ".invalid";
-    startAvailabilityCheckAt("didizov", unresolvable.c_str(), AvailabilityServicePort);
+    startAvailabilityCheck("didizov", unresolvable.c_str(), AvailabilityServicePort);
     EXPECT_EQ(pollAvailabilityCheck(), Available);
     EXPECT_EQ(availabilityResult, Available);
 }
