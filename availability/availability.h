@@ -12,8 +12,6 @@ enum AvailabilityResult : int32_t {
     TemporarilyUnavailable = 3,
 };
 
-constexpr uint16_t AvailabilityServicePort = 27900;
-
 // The game name of the last check (at most 63 characters), sent along by the
 // patch query, and the last final result, which the patch query requires to
 // be Available. Waiting before any check has ended.

@@ -161,7 +161,8 @@ TEST_F(Availability, UnresolvableServiceIsAvailableAtOnce)
     // A label over 63 characters cannot be put into a DNS query, so the
     // lookup fails on this machine without sending anything anywhere.
     const std::string unresolvable = std::string(64, 'x') + ".invalid";
-    startAvailabilityCheck("didizov", unresolvable.c_str(), AvailabilityServicePort);
+    const uint16_t anyPort = 9;
+    startAvailabilityCheck("didizov", unresolvable.c_str(), anyPort);
     EXPECT_EQ(pollAvailabilityCheck(), Available);
     EXPECT_EQ(availabilityResult, Available);
 }
