@@ -16,8 +16,9 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # Makes every test added so far in the calling folder require the display
-# (CMake reaches only the current folder's tests). Each test folder calls it
-# last; tests added through orvan_fuzz_target get it there.
+# (CMake reaches only the current folder's tests). orvan_add_test and
+# orvan_fuzz_target call it for their tests; a folder that adds tests of its
+# own with add_test calls it last.
 function(orvan_tests_need_display)
   if(NOT CMAKE_CROSSCOMPILING)
     return()
