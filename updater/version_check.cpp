@@ -40,7 +40,8 @@ int readVersionAndQuery()
 
     updaterState.lastVersion = number;
     updaterState.queryAnswered = 0;
-    if (startPatchQuery(serviceEndpoints().versionCheckUrl, ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
+    const char* serviceUrl = serviceEndpoints().versionCheckUrl;
+    if (startPatchQuery(serviceUrl, ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
         updaterState.step = AwaitPatchQuery;
     return 0;
 }
