@@ -8,16 +8,8 @@
 
 namespace {
 
-// The mode the start-up state passes to switch the engine on.
-constexpr int SecureModeOn = 4;
-
 // Handshake records are read in blocks of this size (one byte more for the NUL).
 constexpr int HandshakeBlockSize = 1025;
-
-bool isTryLaterConnect(int error)
-{
-    return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
-}
 
 // Creates the non-blocking socket and starts the connection. False when the
 // request has ended.
@@ -35,7 +27,7 @@ bool startConnecting(HttpRequest* request)
         setReceiveBufferSize(request->socket, throttleChunkSize);
     if (connectSocket(request->socket, request->address, request->port) != 0) {
         int error = lastSocketError();
-        if (!isTryLaterConnect(error)) {
+        if (!isTryLater(error)) {
             failRequestWithSocketError(request, ConnectError, error);
             return false;
         }
@@ -59,7 +51,7 @@ void startUpStep(HttpRequest* request)
     }
     SecureBlock* secure = &request->secureBlock;
     if (request->secure && !secure->secureMode)
-        setSecureMode(request->id, SecureModeOn);
+        setSecureMode(request->id, StartUpSecureMode);
     else if (!request->secure && secure->secureMode)
         setSecureMode(request->id, 0);
     if (request->secure && !secure->sessionActive) {

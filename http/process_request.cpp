@@ -2,8 +2,7 @@
 #include "http/connection_states.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
-
-#include <cstring>
+#include "http/url.h"
 
 namespace {
 
@@ -85,7 +84,7 @@ void restartForRedirect(HttpRequest* request)
         if (secure->secureCleanup)
             secure->secureCleanup(request, secure);
         secure->sessionActive = 0;
-        if (strncmp(request->url, "https://", 8) != 0) {
+        if (!hasSecureScheme(request->url)) {
             secure->secureMode = 0;
             secure->session = nullptr;
         }

@@ -6,14 +6,10 @@
 
 SocketHandle (*connectionSeam)(const char* host, uint16_t port) = nullptr;
 
-namespace {
-
 bool isTryLater(int error)
 {
     return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
 }
-
-} // namespace
 
 ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
 {

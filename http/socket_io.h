@@ -6,6 +6,9 @@
 
 #include "http/request.h"
 
+// Winsock's "try later" codes, as the platform layer translates them.
+bool isTryLater(int error);
+
 enum ReceiveStatus : int {
     Received = 0,
     NothingYet = 1,

@@ -5,8 +5,6 @@
 #include "core/allocator.h"
 #include "core/text.h"
 
-#include "service_endpoints.h"
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -16,15 +14,7 @@ namespace {
 constexpr size_t UrlCapacity = 2048;
 constexpr size_t TextCapacity = 2048;
 
-char serviceBaseUrl[UrlCapacity];
-bool baseUrlComposed = false;
 PatchQueryRequest* runningQueries = nullptr;
-
-void composeBaseUrl()
-{
-    snprintf(serviceBaseUrl, sizeof serviceBaseUrl, "http://%s/motd/vercheck.asp", ORVAN_VERSION_CHECK_HOST);
-    baseUrlComposed = true;
-}
 
 void unlink(PatchQueryRequest* query)
 {
@@ -84,23 +74,11 @@ void copyTextValue(char* destination, const char* reply, const char* key)
 
 } // namespace
 
-void setPatchQueryBaseUrl(const char* baseUrl)
+int startPatchQuery(const char* serviceUrl, int productId, const char* versionUniqueId, int distributionId,
+                    PatchQueryCallback callback, int blocking, void* param)
 {
-    if (!baseUrl) {
-        baseUrlComposed = false;
-        return;
-    }
-    copyBounded(serviceBaseUrl, baseUrl, sizeof serviceBaseUrl);
-    baseUrlComposed = true;
-}
-
-int startPatchQuery(int productId, const char* versionUniqueId, int distributionId, PatchQueryCallback callback,
-                    int blocking, void* param)
-{
-    if (availabilityResult != Available || !versionUniqueId || !callback)
+    if (availabilityResult != Available || !serviceUrl || !versionUniqueId || !callback)
         return 0;
-    if (!baseUrlComposed)
-        composeBaseUrl();
 
     auto* query = static_cast<PatchQueryRequest*>(allocate(sizeof(PatchQueryRequest)));
     if (!query)
@@ -110,7 +88,7 @@ int startPatchQuery(int productId, const char* versionUniqueId, int distribution
     query->request = RequestNotStarted;
 
     char url[UrlCapacity];
-    int length = snprintf(url, sizeof url, "%s?productid=%d&versionuniqueid=%s&distid=%d&gamename=%s", serviceBaseUrl,
+    int length = snprintf(url, sizeof url, "%s?productid=%d&versionuniqueid=%s&distid=%d&gamename=%s", serviceUrl,
                           productId, versionUniqueId, distributionId, registeredGameName);
     if (length < 0 || size_t(length) >= sizeof url) {
         release(query);

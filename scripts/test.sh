@@ -25,14 +25,8 @@ for preset in linux sanitize windows; do
   rm -f "build-$preset.log"
   echo "=== $preset: test"
   log=$(mktemp)
-  if [ "$preset" = windows ]; then
-    # One display and a fresh Wine server for the whole run: every Wine
-    # program of the run then shares one desktop that stays up throughout.
-    wineserver -k > /dev/null 2>&1 || true
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
-  else
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
-  fi
+  # The Windows tests bring their own display (a CTest fixture).
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -n "$summary" ]; then
