@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > LargestDatagram)
         size = LargestDatagram;
 
-    startAvailabilityCheckAt(GameName, "127.0.0.1", service.port);
+    startAvailabilityCheck(GameName, "127.0.0.1", service.port);
     uint16_t checkPort = receiveQuery(service);
     FUZZ_CHECK(sendDatagram(foreign.socket, data, int(size), loopback, checkPort) == int(size));
     FUZZ_CHECK(sendDatagram(service.socket, data, int(size), loopback, checkPort) == int(size));
