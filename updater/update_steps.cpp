@@ -2,15 +2,31 @@
 
 #include "availability/availability.h"
 #include "core/file.h"
+#include "patch_query/patch_query.h"
 #include "updater/dialog_views.h"
 #include "updater/game_files.h"
 #include "updater/messages.h"
 #include "updater/patch_process.h"
 #include "updater/service_endpoints.h"
+#include "updater/time_limits.h"
 #include "updater/updater_state.h"
 #include "updater/window_system.h"
 
 namespace {
+
+void onFirstRunProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived, int64_t,
+                        void*)
+{
+    noteProgress(state, bytesReceived);
+}
+
+void onPatchDownloadProgress(HttpRequestId request, HttpState state, const char* data, int64_t length,
+                             int64_t bytesReceived, int64_t totalSize, void* param)
+{
+    onDownloadProgress(request, state, data, length, bytesReceived, totalSize, param);
+    if (state == ReadBody)
+        noteBodyBytes(bytesReceived);
+}
 
 void checkAvailability()
 {
@@ -29,8 +45,9 @@ void checkAvailability()
         return;
     }
     updaterState.requestDone = 0;
+    startProgressWatch();
     updaterState.requestId = saveRequestToFile(serviceEndpoints().firstRunUrl, FirstRunMarker, nullptr, nullptr, 0,
-                                               0, nullptr, onRequestCompleted, nullptr);
+                                               0, onFirstRunProgress, onRequestCompleted, nullptr);
     if (updaterState.requestId < 0)
         readVersionAndQuery();
     else
@@ -40,8 +57,14 @@ void checkAvailability()
 void awaitFirstRunFetch()
 {
     thinkRequests();
-    if (!updaterState.requestDone)
-        return;
+    if (!updaterState.requestDone) {
+        if (!quietFor(updaterTimeLimits().quietServiceMs))
+            return;
+        // A web server that has gone quiet counts as one that failed: the
+        // fetch is made again at the next start and the version check goes on.
+        cancelRequest(updaterState.requestId);
+        updaterState.requestResult = ConnectError;
+    }
     if (updaterState.requestResult != Ok) {
         // Whatever was written goes, so that the fetch is made again next time.
         removeFile(FirstRunMarker);
@@ -56,6 +79,13 @@ void awaitPatchQuery()
 {
     thinkRequests();
     if (!updaterState.queryAnswered) {
+        if (quietFor(updaterTimeLimits().quietServiceMs)) {
+            // As a service that is down: no answer, and the game starts unless
+            // a patch is known to be mandatory.
+            cancelPatchQueries();
+            updaterState.step = Finished;
+            return;
+        }
         if (!updaterState.dialogShown)
             showDialogAfterDelay();
         return;
@@ -83,8 +113,9 @@ void startDownload()
         updaterState.step = Finished;
         return;
     }
+    startProgressWatch();
     updaterState.requestId = saveRequestToFile(updaterState.downloadUrl, updaterState.patchPath, nullptr, nullptr, 0,
-                                               0, onDownloadProgress, onRequestCompleted, nullptr);
+                                               0, onPatchDownloadProgress, onRequestCompleted, nullptr);
     if (!updaterState.patchPath[0] || updaterState.requestId < 0) {
         showMessage(MsgDownloadError);
         updaterState.step = Finished;
@@ -96,8 +127,16 @@ void startDownload()
 
 void declinePatch()
 {
-    // Remembered for later starts, which then go straight to the game.
-    createEmptyFile(DontUpdateMarker);
+    if (updaterState.mandatoryPending) {
+        // The game cannot be played without this patch, so the question must
+        // come again at the next start: a remembered No (from this run or an
+        // earlier optional patch) would send every later start straight to
+        // the unpatched game.
+        removeFile(DontUpdateMarker);
+    } else {
+        // Remembered for later starts, which then go straight to the game.
+        createEmptyFile(DontUpdateMarker);
+    }
     showMessage(MsgDeclined);
     updaterState.step = Finished;
 }
@@ -113,8 +152,16 @@ void awaitUserChoice()
 void awaitDownload()
 {
     thinkRequests();
-    if (!updaterState.requestDone)
+    if (!updaterState.requestDone) {
+        if (!quietFor(updaterTimeLimits().stalledDownloadMs))
+            return;
+        // A cut patch is of no use to anyone.
+        cancelRequest(updaterState.requestId);
+        removeFile(updaterState.patchPath);
+        showMessage(MsgDownloadFailed);
+        updaterState.step = Finished;
         return;
+    }
     if (updaterState.requestResult != Ok) {
         showMessage(MsgDownloadFailed);
         updaterState.step = Finished;
@@ -132,19 +179,30 @@ void awaitDownload()
 void awaitPatchEnd()
 {
     unsigned long exitCode = 0;
-    if (!updaterState.processes->exitCode(updaterState.patchProcess, &exitCode)) {
+    ProcessPoll poll = updaterState.processes->pollProcess(updaterState.patchProcess, &exitCode);
+    if (poll == ProcessUnknown) {
         // Whether the patch did its work cannot be known: keep the game closed.
         updaterState.mandatoryPending = 1;
         updaterState.step = Finished;
         return;
     }
-    if (exitCode == StillActive)
+    if (poll == ProcessRunning)
         return;
+    // The exit code is not looked at: patch programs are free to use it. What
+    // tells that a patch was applied is the version it leaves behind.
+    bool wasMandatory = updaterState.mandatoryPending;
     updaterState.mandatoryPending = 0;
     // The same version again means the patch changed nothing: stop rather
     // than offer it once more.
-    if (readVersionAndQuery() == -1)
+    if (readVersionAndQuery() == -1) {
+        if (wasMandatory) {
+            // A mandatory patch that left no new valid version has not been
+            // applied: the game must stay closed.
+            updaterState.mandatoryPending = 1;
+            showMessage(MsgApplyError);
+        }
         return;
+    }
     showCheckingView();
 }
 

@@ -66,6 +66,12 @@ struct UpdaterState {
     int32_t queryOutcome;
     const MessageTable* messages;
 
+    // The watch over the request in flight (updater/time_limits.h): when it
+    // last moved, and the connection state and body bytes it had then.
+    uint32_t lastProgressTime;
+    int watchedState;
+    int64_t watchedBytes;
+
     // The systems the logic talks to, set by the entry.
     WindowSystem* windows;
     ProcessSystem* processes;

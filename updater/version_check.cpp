@@ -5,6 +5,7 @@
 #include "patch_query/patch_query.h"
 #include "updater/game_files.h"
 #include "updater/product.h"
+#include "updater/time_limits.h"
 #include "updater/updater_state.h"
 
 #include <cstdlib>
@@ -39,6 +40,7 @@ int readVersionAndQuery()
 
     updaterState.lastVersion = number;
     updaterState.queryAnswered = 0;
+    startProgressWatch();
     if (startPatchQuery(ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
         updaterState.step = AwaitPatchQuery;
     return 0;

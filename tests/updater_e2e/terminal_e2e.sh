@@ -3,8 +3,11 @@
 # answers given through a pipe:
 #   accept   an optional patch is offered, "y": downloaded, run (V105C becomes
 #            V106C), checked again (nothing more), and the game starts;
-#   decline  a mandatory patch, "n": the refusal is remembered in
-#            mix/dontupdate, nothing is downloaded, the game stays closed;
+#   decline  a mandatory patch, "n": nothing is downloaded, the game stays
+#            closed, and the refusal is not remembered (mix/dontupdate would
+#            skip the check at every later start);
+#   unapplied  a mandatory patch that ends (with code 0) leaving mix/version
+#            as it was: "Error Trying to Apply The Patch", the game stays closed;
 #   down     the availability service says unavailable: no version check,
 #            the game starts at once.
 #
@@ -45,6 +48,7 @@ scenario_work() { # lockout answers kit-options...
     work=$(mktemp -d)
     bash "$root/tools/demo_game/lay_out_sample.sh" linux "$work/game" "$work/patches" "$work/manifest" \
         --padding 200000 --lockout "$lockout"
+    [ -z "${patch_script:-}" ] || printf '%s' "$patch_script" > "$work/patches/OrvanPatch.exe"
     bash "$root/tests/fixtures/with_service_kit.sh" --manifest "$work/manifest" --patches "$work/patches" "$@" \
         -- bash "${BASH_SOURCE[0]}" --run "$program" "$work" "$answers"
 }
@@ -82,8 +86,18 @@ scenario=decline
 scenario_work 1 'n\n\n'
 check "query for the installed version" 1 "$(requests 'versionuniqueid=V105')"
 check "nothing downloaded" 0 "$(requests 'GET /patches/')"
-check "refusal remembered" yes "$(present mix/dontupdate)"
+check "refusal not remembered" no "$(present mix/dontupdate)"
 check "version unchanged" V105C "$(cat "$work/game/mix/version")"
+check "game stays closed" no "$(present orvan_started.txt)"
+finish_scenario
+
+scenario=unapplied
+patch_script=$'#!/bin/sh\n: > orvan_patch_running.txt\nexit 0\n'
+scenario_work 1 'y\n\n'
+patch_script=""
+check "patch ran" yes "$(present orvan_patch_running.txt)"
+check "version unchanged" V105C "$(cat "$work/game/mix/version")"
+check "apply error shown" 1 "$(grep -c 'Error Trying to Apply The Patch' "$work/transcript")"
 check "game stays closed" no "$(present orvan_started.txt)"
 finish_scenario
 
