@@ -7,10 +7,13 @@
 #include "updater/game_files.h"
 #include "updater/messages.h"
 #include "updater/patch_process.h"
+#include "updater/patch_signature.h"
 #include "updater/service_endpoints.h"
 #include "updater/time_limits.h"
 #include "updater/updater_state.h"
 #include "updater/window_system.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +27,17 @@ void onPatchDownloadProgress(HttpRequestId request, HttpState state, const char*
                              int64_t bytesReceived, int64_t totalSize, void* param)
 {
     onDownloadProgress(request, state, data, length, bytesReceived, totalSize, param);
+    if (state != ReadBody)
+        return;
+    noteBodyBytes(bytesReceived);
+    // For a file, `data` is the piece just written: hashed now, the patch
+    // never has to be read back.
+    addPatchBytes(data, length);
+}
+
+void onSignatureProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived, int64_t,
+                         void*)
+{
     if (state == ReadBody)
         noteBodyBytes(bytesReceived);
 }
@@ -114,6 +128,8 @@ void startDownload()
         return;
     }
     startProgressWatch();
+    startPatchDigest();
+    updaterState.checkingSignature = 0;
     updaterState.requestId = saveRequestToFile(updaterState.downloadUrl, updaterState.patchPath, nullptr, nullptr, 0,
                                                0, onPatchDownloadProgress, onRequestCompleted, nullptr);
     if (!updaterState.patchPath[0] || updaterState.requestId < 0) {
@@ -149,17 +165,83 @@ void awaitUserChoice()
         declinePatch();
 }
 
+// A patch that cannot be trusted (or was cut short) is deleted and never
+// started. A mandatory one keeps the game closed, as any failed download does.
+void refusePatch()
+{
+    releaseFileHold(updaterState.patchHold);
+    updaterState.patchHold = NoFileHold;
+    removeFile(updaterState.patchPath);
+    showMessage(MsgDownloadFailed);
+    updaterState.step = Finished;
+}
+
+void startDownloadedPatch()
+{
+    int started = runPatch(updaterState.patchPath);
+    // The started program has the file open now; the check's hold has done
+    // its work.
+    releaseFileHold(updaterState.patchHold);
+    updaterState.patchHold = NoFileHold;
+    if (started == -1) {
+        showMessage(MsgApplyError);
+        updaterState.step = Finished;
+        return;
+    }
+    showPatchingView();
+    updaterState.step = PatchRunning;
+}
+
+// The patch is complete: fetch its signature. From here until the patch has
+// started the file is held against writers, so that the bytes checked are
+// the bytes run.
+void startSignatureCheck()
+{
+    updaterState.patchHold = holdFileAgainstWriters(updaterState.patchPath);
+    if (updaterState.patchHold == NoFileHold) {
+        refusePatch();
+        return;
+    }
+    updaterState.patchLength = updaterState.requestLength;
+    char url[sizeof updaterState.downloadUrl + 4];
+    snprintf(url, sizeof url, "%s.sig", updaterState.downloadUrl);
+    updaterState.requestDone = 0;
+    updaterState.checkingSignature = 1;
+    startProgressWatch();
+    updaterState.requestId = startRequest(url, nullptr, reinterpret_cast<char*>(updaterState.signature),
+                                          int(sizeof updaterState.signature), nullptr, 0, 0, onSignatureProgress,
+                                          onRequestCompleted, nullptr);
+    if (updaterState.requestId < 0)
+        refusePatch();
+}
+
+// No signature, one of the wrong length, one made with another key or over
+// other bytes: all the same to the player, a download that failed.
+void finishSignatureCheck()
+{
+    updaterState.checkingSignature = 0;
+    if (updaterState.requestResult != Ok ||
+        !patchSignatureValid(updaterState.signature, size_t(updaterState.requestLength), updaterState.patchLength)) {
+        refusePatch();
+        return;
+    }
+    startDownloadedPatch();
+}
+
 void awaitDownload()
 {
     thinkRequests();
     if (!updaterState.requestDone) {
         if (!quietFor(updaterTimeLimits().stalledDownloadMs))
             return;
-        // A cut patch is of no use to anyone.
+        // A cut patch is of no use to anyone, and one without its signature
+        // cannot be run.
         cancelRequest(updaterState.requestId);
-        removeFile(updaterState.patchPath);
-        showMessage(MsgDownloadFailed);
-        updaterState.step = Finished;
+        refusePatch();
+        return;
+    }
+    if (updaterState.checkingSignature) {
+        finishSignatureCheck();
         return;
     }
     if (updaterState.requestResult != Ok) {
@@ -167,13 +249,10 @@ void awaitDownload()
         updaterState.step = Finished;
         return;
     }
-    if (runPatch(updaterState.patchPath) == -1) {
-        showMessage(MsgApplyError);
-        updaterState.step = Finished;
-        return;
-    }
-    showPatchingView();
-    updaterState.step = PatchRunning;
+    if (patchSigningKey())
+        startSignatureCheck();
+    else
+        startDownloadedPatch();
 }
 
 void awaitPatchEnd()
@@ -234,9 +313,10 @@ void stepUpdater()
     }
 }
 
-int onRequestCompleted(HttpRequestId, HttpResult result, char*, int64_t, void*)
+int onRequestCompleted(HttpRequestId, HttpResult result, char*, int64_t length, void*)
 {
     updaterState.requestDone = 1;
     updaterState.requestResult = result;
+    updaterState.requestLength = length;
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "tests/updater/support/service_kit_env.h"
 #include "tests/http/scripted_server.h"
 #include "updater/messages.h"
+#include "updater/patch_signature.h"
 #include "updater/service_endpoints.h"
 #include "updater/time_limits.h"
 #include "updater/updater.h"
@@ -83,6 +84,7 @@ protected:
         serviceKit::setAvailabilityFlags(0);
         restoreServiceEndpoints();
         restoreUpdaterTimeLimits();
+        restorePatchSigningKey();
         EXPECT_TRUE(windows.entries("guard:").empty()) << "the run did not end by itself";
     }
 
@@ -584,6 +586,56 @@ TEST_F(UpdaterRun, StalledDownloadFailsAfterItsLimit)
         EXPECT_FALSE(fileIsThere(patchFile));
         EXPECT_EQ(std::count(processes.calls.begin(), processes.calls.end(), "createProcess " + patchFile), 0);
         EXPECT_EQ(gameStarted(), lockout == 0);
+    }
+}
+
+// With a key built in, a patch is started only when its detached signature
+// verifies over the bytes downloaded. Every refusal deletes the patch and
+// reads as a failed download; a mandatory patch then keeps the game closed.
+TEST_F(UpdaterRun, SignedPatchRunsOnlyWhenItsSignatureHolds)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* patch; // the file the manifest names
+        bool keyBuiltIn;
+        bool patchStarted;
+        bool gameStarted;
+    };
+    const Case cases[] = {
+        {"signed", "V105A", "OrvanPatch.exe", true, true, true},
+        {"altered after signing", "V615A", "Tampered.exe", true, false, true},
+        {"altered after signing, mandatory", "V625A", "Tampered.exe", true, false, false},
+        {"signed by another key", "V635A", "OtherKey.exe", true, false, true},
+        {"signature one byte short", "V645A", "ShortSig.exe", true, false, true},
+        {"no signature", "V655A", "NoSig.exe", true, false, true},
+        {"no key built in: run unsigned", "V655A", "NoSig.exe", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory runDirectory;
+        prepareDirectory();
+        resetSystems();
+        if (c.keyBuiltIn)
+            useTestsPatchKey();
+        else
+            restorePatchSigningKey();
+        writeFile(versionFile, c.version);
+        answerQuestion(YesButton);
+        serviceKit::AccessLog log;
+
+        run();
+
+        EXPECT_EQ(std::count(processes.calls.begin(), processes.calls.end(), "createProcess " + patchFile),
+                  c.patchStarted ? 1 : 0);
+        EXPECT_EQ(fileIsThere(patchFile), c.patchStarted);
+        EXPECT_EQ(windows.boxes(),
+                  c.patchStarted ? std::vector<std::string>{} : std::vector<std::string>{text(MsgDownloadFailed)});
+        EXPECT_EQ(gameStarted(), c.gameStarted);
+        // The signature is asked for only when a key is built in.
+        std::string signature = std::string("GET /patches/") + c.patch + ".sig ";
+        EXPECT_EQ(log.awaitLines(signature, c.keyBuiltIn ? 1 : 0, c.keyBuiltIn ? 3000 : 200).size(),
+                  c.keyBuiltIn ? 1u : 0u);
     }
 }
 
