@@ -15,9 +15,17 @@
 #   wine_outcomes.sh WINE UPDATER_EXE STUBS_DIR KEYS_DIR
 set -uo pipefail
 
-[ $# -eq 4 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
-wine=$1 updater=$2 stubs=$3 keys=$4
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Inside the kit: an action on the served patch, then the run.
+if [ "${1:-}" = --run ]; then
+    [ -z "$6" ] || (cd "$5" && eval "$6")
+    bash "$root/tools/demo_game/answer_wine_updater.sh" "$2" "$3" "$4" "$5/result"
+    cp "$ORVAN_KIT_STATE_DIR/nginx/logs/access.log" "$5/access.log" 2> /dev/null
+    exit
+fi
+
+[ $# -eq 4 ] || { sed -n '2,16p' "$0" >&2; exit 2; }
+wine=$1 updater=$2 stubs=$3 keys=$4
 export WINEDEBUG=${WINEDEBUG:--all}
 failures=0
 
@@ -32,14 +40,6 @@ downloaded_patches() {
     find "${WINEPREFIX:-$HOME/.wine}/drive_c/users" -ipath '*/temp/plx/orvanpatch.exe' 2> /dev/null
 }
 present() { [ -e "$work/game/$1" ] && echo yes || echo no; }
-
-# Inside the kit: an action on the served patch, then the run.
-if [ "${1:-}" = --run ]; then
-    [ -z "$6" ] || (cd "$5" && eval "$6")
-    bash "$root/tools/demo_game/answer_wine_updater.sh" "$2" "$3" "$4" "$5/result"
-    cp "$ORVAN_KIT_STATE_DIR/nginx/logs/access.log" "$5/access.log" 2> /dev/null
-    exit
-fi
 
 scenario_run() { # lockout after-start kit-options...
     local lockout=$1 after=$2
