@@ -1,6 +1,7 @@
 #include "core/file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,4 +21,17 @@ int makeDirectory(const char* path)
         return 1;
     struct stat info;
     return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileHold holdFileAgainstWriters(const char* name)
+{
+    int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+    // Descriptor 0 is a valid one, but a hold must be told from NoFileHold.
+    return descriptor < 0 ? NoFileHold : FileHold(descriptor) + 1;
+}
+
+void releaseFileHold(FileHold hold)
+{
+    if (hold != NoFileHold)
+        close(int(hold - 1));
 }

@@ -21,3 +21,18 @@ int makeDirectory(const char* path)
     DWORD attributes = GetFileAttributesA(path);
     return errno == EEXIST && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+FileHold holdFileAgainstWriters(const char* name)
+{
+    // Sharing read only: writers, renames and deletes are refused while the
+    // handle lives, and an open that would need them fails here instead.
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    return file == INVALID_HANDLE_VALUE ? NoFileHold : reinterpret_cast<FileHold>(file);
+}
+
+void releaseFileHold(FileHold hold)
+{
+    if (hold != NoFileHold)
+        CloseHandle(reinterpret_cast<HANDLE>(hold));
+}

@@ -9,10 +9,15 @@
 #   bash scripts/demo.sh --wine   the Windows program under Wine (on Xvfb), Yes
 #                                 clicked for you; a picture of each view is
 #                                 left in build/demo-windows/screenshots/
+#   bash scripts/demo.sh --tampered   (with either form) the patch is altered
+#                                 after it was signed: the updater refuses it
 #
 # Installs what is missing first (scripts/install-dependencies.sh). The demo
 # builds live in build/demo-linux and build/demo-windows, configured to find
-# the services on 127.0.0.1, HTTP port 29180 and UDP port 29190.
+# the services on 127.0.0.1, HTTP port 29180 and UDP port 29190. Patches are
+# signed: set-up makes a throw-away key pair in demo/keys (never committed),
+# builds the updater with its public half and has the kit sign with the
+# private one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,11 +26,13 @@ http_port=29180
 udp_port=29190
 mode=terminal
 answer_ahead=0
+tampered=0
 for argument in "$@"; do
     case $argument in
         --yes) answer_ahead=1 ;;
         --wine) mode=wine ;;
-        *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+        --tampered) tampered=1 ;;
+        *) sed -n '2,21p' "$0" >&2; exit 2 ;;
     esac
 done
 
@@ -46,9 +53,19 @@ step "Checking the tools (installs what is missing)"
 bash scripts/install-dependencies.sh
 export WINEDEBUG=-all
 
+step "Making the demo's signing key pair (demo/keys, thrown away with demo/)"
+keys=$root/demo/keys
+mkdir -p "$keys"
+if [ ! -s "$keys/signing.pem" ] || [ ! -s "$keys/signing.pub.pem" ]; then
+    openssl genrsa -out "$keys/signing.pem" 3072 2> /dev/null || fail "openssl could not make a key"
+    openssl rsa -in "$keys/signing.pem" -pubout -out "$keys/signing.pub.pem" 2> /dev/null
+fi
+echo "private key $keys/signing.pem signs; its public half is built into the updater"
+
 endpoints=(
     -DORVAN_AVAILABILITY_HOST=127.0.0.1 -DORVAN_AVAILABILITY_PORT=$udp_port
     -DORVAN_VERSION_CHECK_HOST=127.0.0.1:$http_port -DORVAN_WEB_HOST=127.0.0.1:$http_port
+    -DORVAN_PATCH_PUBLIC_KEY="$keys/signing.pub.pem"
     -DORVAN_BUILD_TESTS=OFF
 )
 
@@ -68,8 +85,14 @@ start_services() { # place rate delay
     state_dir=$1/services
     bash "$kit" stop "$state_dir" > /dev/null 2>&1 || true
     if ! bash "$kit" start "$state_dir" --http-port $http_port --udp-port $udp_port \
-        --manifest "$1/manifest" --patches "$1/patches" --patch-rate "$2" --availability-delay "$3"; then
+        --manifest "$1/manifest" --patches "$1/patches" --patch-rate "$2" --availability-delay "$3" \
+        --sign-key "$keys/signing.pem"; then
         fail "the services could not start on the demo's fixed ports (is another demo running?)"
+    fi
+    if [ $tampered -eq 1 ]; then
+        # After the kit has signed it: what a hostile server or network would serve.
+        printf 'tampered' >> "$1/patches/OrvanPatch.exe"
+        echo "the patch was altered after signing: the updater must refuse it"
     fi
     set -a
     # shellcheck source=/dev/null
@@ -77,8 +100,8 @@ start_services() { # place rate delay
     set +a
 }
 
-report() { # game_dir
-    local game=$1
+report() { # game_dir data_dir
+    local game=$1 data=$2
     # The game starts as the updater ends: give it a moment to say so.
     for _ in $(seq 50); do
         [ ! -s "$game/orvan_started.txt" ] || break
@@ -86,7 +109,11 @@ report() { # game_dir
     done
     step "Afterwards"
     echo "mix/version: $(head -c 5 "$game/mix/version")"
-    [ ! -s "$game/orvan_patched.txt" ] || echo "patch applied: $(tr -d '\r' < "$game/orvan_patched.txt")"
+    if [ -s "$game/orvan_patched.txt" ]; then
+        echo "patch applied: $(tr -d '\r' < "$game/orvan_patched.txt")"
+    elif [ $tampered -eq 1 ]; then
+        echo "the altered patch was refused: never started$(find "$data" -ipath '*/temp/plx/orvanpatch.exe' 2> /dev/null | grep -q . || echo ", and deleted")"
+    fi
     [ ! -e "$game/mix/dontupdate" ] || echo "mix/dontupdate exists: the patch was declined"
     if [ -s "$game/orvan_started.txt" ]; then
         echo "the game was started: $(tr -d '\r' < "$game/orvan_started.txt" | head -n 1)"
@@ -124,7 +151,7 @@ if [ "$mode" = terminal ]; then
     fi
     cd "$root"
     [ $status -eq 0 ] || fail "the updater ended with status $status"
-    report "$place/game"
+    report "$place/game" "$place/data"
     exit
 fi
 
@@ -145,8 +172,18 @@ start_services "$place" 300k 3000
 
 step "Running OrvanUpdater.exe under Wine on a virtual display"
 shots=$root/build/demo-windows/screenshots
+wine_data=${WINEPREFIX:-$HOME/.wine}/drive_c/users
+if [ $tampered -eq 1 ]; then
+    # Yes is clicked, and the updater's message box is answered.
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        bash tools/demo_game/answer_wine_updater.sh wine OrvanUpdater.exe "$place/game" "$place/result" \
+        || fail "the Wine run did not go through"
+    echo "message boxes shown: $(cat "$place/result/boxes")"
+    report "$place/game" "$wine_data"
+    exit
+fi
 xvfb-run -a -s "-screen 0 1024x768x24" \
     bash tools/demo_game/drive_wine_updater.sh wine OrvanUpdater.exe "$place/game" "$shots" \
     || fail "the Wine run did not go through (pictures so far in $shots)"
-report "$place/game"
+report "$place/game" "$wine_data"
 echo "pictures of the dialog's views: $shots/"

@@ -202,10 +202,10 @@ int PosixProcessSystem::shellExecuteElevated(const char*, void*, ProcessHandle*)
     return 0;
 }
 
-int PosixProcessSystem::exitCode(ProcessHandle process, unsigned long* code)
+ProcessPoll PosixProcessSystem::pollProcess(ProcessHandle process, unsigned long* code)
 {
     if (process <= 0)
-        return 0;
+        return ProcessUnknown;
     for (Child& child : children_) {
         if (child.id != pid_t(process))
             continue;
@@ -215,17 +215,15 @@ int PosixProcessSystem::exitCode(ProcessHandle process, unsigned long* code)
             do
                 waited = waitpid(child.id, &status, WNOHANG);
             while (waited < 0 && errno == EINTR);
-            if (waited == 0) {
-                *code = StillActive;
-                return 1;
-            }
+            if (waited == 0)
+                return ProcessRunning;
             if (waited != child.id)
-                return 0;
+                return ProcessUnknown;
             child.ended = 1;
             child.code = WIFSIGNALED(status) ? 128u + unsigned(WTERMSIG(status)) : unsigned(WEXITSTATUS(status));
         }
         *code = child.code;
-        return 1;
+        return ProcessEnded;
     }
-    return 0;
+    return ProcessUnknown;
 }

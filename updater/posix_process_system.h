@@ -24,10 +24,10 @@ public:
     int createProcess(const char* commandLine, ProcessHandle* process) override;
     // There is no elevation prompt to go through: always 0.
     int shellExecuteElevated(const char* path, void* ownerWindow, ProcessHandle* process) override;
-    // StillActive while the child runs, then its exit status (128 + the
-    // signal for a child killed by one), again on every later poll. 0 for a
+    // waitpid without waiting. The code of an ended child is its exit status
+    // (128 + the signal for a child killed by one). ProcessUnknown for a
     // handle that is not one of this object's children.
-    int exitCode(ProcessHandle process, unsigned long* code) override;
+    ProcessPoll pollProcess(ProcessHandle process, unsigned long* code) override;
 
 private:
     struct Child {

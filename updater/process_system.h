@@ -8,8 +8,14 @@
 
 typedef intptr_t ProcessHandle;
 constexpr ProcessHandle NoProcess = 0;
-constexpr unsigned long StillActive = 259;
 constexpr int MaxPathLength = 260;
+
+// What pollProcess finds.
+enum ProcessPoll : int {
+    ProcessUnknown = -1, // the process cannot be asked about
+    ProcessEnded = 0,
+    ProcessRunning = 1,
+};
 
 class ProcessSystem {
 public:
@@ -31,6 +37,9 @@ public:
     // the foreground window (or `ownerWindow`). 1 exactly on success, with the
     // new process's handle (which may be NoProcess).
     virtual int shellExecuteElevated(const char* path, void* ownerWindow, ProcessHandle* process) = 0;
-    // 1 and the exit code (StillActive while running) on success, 0 on failure.
-    virtual int exitCode(ProcessHandle process, unsigned long* code) = 0;
+    // Whether the process still runs, asked of the process itself: an exit
+    // code cannot tell, since a program may end with 259, the code Windows
+    // reports for a process that is still active. Once it has ended, its exit
+    // code goes to `code` (again on every later poll).
+    virtual ProcessPoll pollProcess(ProcessHandle process, unsigned long* code) = 0;
 };

@@ -2,15 +2,45 @@
 
 #include "availability/availability.h"
 #include "core/file.h"
+#include "patch_query/patch_query.h"
 #include "updater/dialog_views.h"
 #include "updater/game_files.h"
 #include "updater/messages.h"
 #include "updater/patch_process.h"
+#include "updater/patch_signature.h"
 #include "updater/service_endpoints.h"
+#include "updater/time_limits.h"
 #include "updater/updater_state.h"
 #include "updater/window_system.h"
 
+#include <cstdio>
+
 namespace {
+
+void onFirstRunProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived, int64_t,
+                        void*)
+{
+    noteProgress(state, bytesReceived);
+}
+
+void onPatchDownloadProgress(HttpRequestId request, HttpState state, const char* data, int64_t length,
+                             int64_t bytesReceived, int64_t totalSize, void* param)
+{
+    onDownloadProgress(request, state, data, length, bytesReceived, totalSize, param);
+    if (state != ReadBody)
+        return;
+    noteBodyBytes(bytesReceived);
+    // For a file, `data` is the piece just written: hashed now, the patch
+    // never has to be read back.
+    addPatchBytes(data, length);
+}
+
+void onSignatureProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived, int64_t,
+                         void*)
+{
+    if (state == ReadBody)
+        noteBodyBytes(bytesReceived);
+}
 
 void checkAvailability()
 {
@@ -29,8 +59,9 @@ void checkAvailability()
         return;
     }
     updaterState.requestDone = 0;
+    startProgressWatch();
     updaterState.requestId = saveRequestToFile(serviceEndpoints().firstRunUrl, FirstRunMarker, nullptr, nullptr, 0,
-                                               0, nullptr, onRequestCompleted, nullptr);
+                                               0, onFirstRunProgress, onRequestCompleted, nullptr);
     if (updaterState.requestId < 0)
         readVersionAndQuery();
     else
@@ -40,8 +71,14 @@ void checkAvailability()
 void awaitFirstRunFetch()
 {
     thinkRequests();
-    if (!updaterState.requestDone)
-        return;
+    if (!updaterState.requestDone) {
+        if (!quietFor(updaterTimeLimits().quietServiceMs))
+            return;
+        // A web server that has gone quiet counts as one that failed: the
+        // fetch is made again at the next start and the version check goes on.
+        cancelRequest(updaterState.requestId);
+        updaterState.requestResult = ConnectError;
+    }
     if (updaterState.requestResult != Ok) {
         // Whatever was written goes, so that the fetch is made again next time.
         removeFile(FirstRunMarker);
@@ -56,6 +93,13 @@ void awaitPatchQuery()
 {
     thinkRequests();
     if (!updaterState.queryAnswered) {
+        if (quietFor(updaterTimeLimits().quietServiceMs)) {
+            // As a service that is down: no answer, and the game starts unless
+            // a patch is known to be mandatory.
+            cancelPatchQueries();
+            updaterState.step = Finished;
+            return;
+        }
         if (!updaterState.dialogShown)
             showDialogAfterDelay();
         return;
@@ -83,8 +127,11 @@ void startDownload()
         updaterState.step = Finished;
         return;
     }
+    startProgressWatch();
+    startPatchDigest();
+    updaterState.checkingSignature = 0;
     updaterState.requestId = saveRequestToFile(updaterState.downloadUrl, updaterState.patchPath, nullptr, nullptr, 0,
-                                               0, onDownloadProgress, onRequestCompleted, nullptr);
+                                               0, onPatchDownloadProgress, onRequestCompleted, nullptr);
     if (!updaterState.patchPath[0] || updaterState.requestId < 0) {
         showMessage(MsgDownloadError);
         updaterState.step = Finished;
@@ -96,8 +143,16 @@ void startDownload()
 
 void declinePatch()
 {
-    // Remembered for later starts, which then go straight to the game.
-    createEmptyFile(DontUpdateMarker);
+    if (updaterState.mandatoryPending) {
+        // The game cannot be played without this patch, so the question must
+        // come again at the next start: a remembered No (from this run or an
+        // earlier optional patch) would send every later start straight to
+        // the unpatched game.
+        removeFile(DontUpdateMarker);
+    } else {
+        // Remembered for later starts, which then go straight to the game.
+        createEmptyFile(DontUpdateMarker);
+    }
     showMessage(MsgDeclined);
     updaterState.step = Finished;
 }
@@ -110,17 +165,25 @@ void awaitUserChoice()
         declinePatch();
 }
 
-void awaitDownload()
+// A patch that cannot be trusted (or was cut short) is deleted and never
+// started. A mandatory one keeps the game closed, as any failed download does.
+void refusePatch()
 {
-    thinkRequests();
-    if (!updaterState.requestDone)
-        return;
-    if (updaterState.requestResult != Ok) {
-        showMessage(MsgDownloadFailed);
-        updaterState.step = Finished;
-        return;
-    }
-    if (runPatch(updaterState.patchPath) == -1) {
+    releaseFileHold(updaterState.patchHold);
+    updaterState.patchHold = NoFileHold;
+    removeFile(updaterState.patchPath);
+    showMessage(MsgDownloadFailed);
+    updaterState.step = Finished;
+}
+
+void startDownloadedPatch()
+{
+    int started = runPatch(updaterState.patchPath);
+    // The started program has the file open now; the check's hold has done
+    // its work.
+    releaseFileHold(updaterState.patchHold);
+    updaterState.patchHold = NoFileHold;
+    if (started == -1) {
         showMessage(MsgApplyError);
         updaterState.step = Finished;
         return;
@@ -129,22 +192,96 @@ void awaitDownload()
     updaterState.step = PatchRunning;
 }
 
+// The patch is complete: fetch its signature. From here until the patch has
+// started the file is held against writers, so that the bytes checked are
+// the bytes run.
+void startSignatureCheck()
+{
+    updaterState.patchHold = holdFileAgainstWriters(updaterState.patchPath);
+    if (updaterState.patchHold == NoFileHold) {
+        refusePatch();
+        return;
+    }
+    updaterState.patchLength = updaterState.requestLength;
+    char url[sizeof updaterState.downloadUrl + 4];
+    snprintf(url, sizeof url, "%s.sig", updaterState.downloadUrl);
+    updaterState.requestDone = 0;
+    updaterState.checkingSignature = 1;
+    startProgressWatch();
+    updaterState.requestId = startRequest(url, nullptr, reinterpret_cast<char*>(updaterState.signature),
+                                          int(sizeof updaterState.signature), nullptr, 0, 0, onSignatureProgress,
+                                          onRequestCompleted, nullptr);
+    if (updaterState.requestId < 0)
+        refusePatch();
+}
+
+// No signature, one of the wrong length, one made with another key or over
+// other bytes: all the same to the player, a download that failed.
+void finishSignatureCheck()
+{
+    updaterState.checkingSignature = 0;
+    if (updaterState.requestResult != Ok ||
+        !patchSignatureValid(updaterState.signature, size_t(updaterState.requestLength), updaterState.patchLength)) {
+        refusePatch();
+        return;
+    }
+    startDownloadedPatch();
+}
+
+void awaitDownload()
+{
+    thinkRequests();
+    if (!updaterState.requestDone) {
+        if (!quietFor(updaterTimeLimits().stalledDownloadMs))
+            return;
+        // A cut patch is of no use to anyone, and one without its signature
+        // cannot be run.
+        cancelRequest(updaterState.requestId);
+        refusePatch();
+        return;
+    }
+    if (updaterState.checkingSignature) {
+        finishSignatureCheck();
+        return;
+    }
+    if (updaterState.requestResult != Ok) {
+        showMessage(MsgDownloadFailed);
+        updaterState.step = Finished;
+        return;
+    }
+    if (patchSigningKey())
+        startSignatureCheck();
+    else
+        startDownloadedPatch();
+}
+
 void awaitPatchEnd()
 {
     unsigned long exitCode = 0;
-    if (!updaterState.processes->exitCode(updaterState.patchProcess, &exitCode)) {
+    ProcessPoll poll = updaterState.processes->pollProcess(updaterState.patchProcess, &exitCode);
+    if (poll == ProcessUnknown) {
         // Whether the patch did its work cannot be known: keep the game closed.
         updaterState.mandatoryPending = 1;
         updaterState.step = Finished;
         return;
     }
-    if (exitCode == StillActive)
+    if (poll == ProcessRunning)
         return;
+    // The exit code is not looked at: patch programs are free to use it. What
+    // tells that a patch was applied is the version it leaves behind.
+    bool wasMandatory = updaterState.mandatoryPending;
     updaterState.mandatoryPending = 0;
     // The same version again means the patch changed nothing: stop rather
     // than offer it once more.
-    if (readVersionAndQuery() == -1)
+    if (readVersionAndQuery() == -1) {
+        if (wasMandatory) {
+            // A mandatory patch that left no new valid version has not been
+            // applied: the game must stay closed.
+            updaterState.mandatoryPending = 1;
+            showMessage(MsgApplyError);
+        }
         return;
+    }
     showCheckingView();
 }
 
@@ -176,9 +313,10 @@ void stepUpdater()
     }
 }
 
-int onRequestCompleted(HttpRequestId, HttpResult result, char*, int64_t, void*)
+int onRequestCompleted(HttpRequestId, HttpResult result, char*, int64_t length, void*)
 {
     updaterState.requestDone = 1;
     updaterState.requestResult = result;
+    updaterState.requestLength = length;
     return 1;
 }

@@ -144,6 +144,9 @@ int runUpdater(WindowSystem& windows, ProcessSystem& processes, const char* comm
         showFinalMessage();
     // A query the loop left behind would never be answered.
     cancelPatchQueries();
+    // A download cancelled while its signature was fetched leaves its hold.
+    releaseFileHold(updaterState.patchHold);
+    updaterState.patchHold = NoFileHold;
     httpCleanup();
     return 0;
 }

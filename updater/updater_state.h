@@ -3,7 +3,9 @@
 // user-interface thread.
 #pragma once
 
+#include "core/file.h"
 #include "http/http.h"
+#include "updater/patch_signature.h"
 #include "updater/process_system.h"
 
 #include <cstdint>
@@ -65,6 +67,23 @@ struct UpdaterState {
     int32_t lastVersion;
     int32_t queryOutcome;
     const MessageTable* messages;
+
+    // The body length the completed callback reported.
+    int64_t requestLength;
+    // Signed patches (updater/patch_signature.h): the signature is being
+    // fetched; the patch's length; the patch file held against writers from
+    // the check until it has started; the signature's bytes (room for one
+    // byte too many, so that an overlong one shows).
+    int checkingSignature;
+    int64_t patchLength;
+    FileHold patchHold;
+    uint8_t signature[MaxPatchSignatureLength + 1];
+
+    // The watch over the request in flight (updater/time_limits.h): when it
+    // last moved, and the connection state and body bytes it had then.
+    uint32_t lastProgressTime;
+    int watchedState;
+    int64_t watchedBytes;
 
     // The systems the logic talks to, set by the entry.
     WindowSystem* windows;

@@ -6,6 +6,7 @@
 #include "updater/game_files.h"
 #include "updater/product.h"
 #include "updater/service_endpoints.h"
+#include "updater/time_limits.h"
 #include "updater/updater_state.h"
 
 #include <cstdlib>
@@ -41,6 +42,7 @@ int readVersionAndQuery()
     updaterState.lastVersion = number;
     updaterState.queryAnswered = 0;
     const char* serviceUrl = serviceEndpoints().versionCheckUrl;
+    startProgressWatch();
     if (startPatchQuery(serviceUrl, ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
         updaterState.step = AwaitPatchQuery;
     return 0;

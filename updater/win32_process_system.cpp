@@ -94,11 +94,24 @@ int Win32ProcessSystem::shellExecuteElevated(const char* path, void* ownerWindow
     return 1;
 }
 
-int Win32ProcessSystem::exitCode(ProcessHandle process, unsigned long* code)
+ProcessPoll Win32ProcessSystem::pollProcess(ProcessHandle process, unsigned long* code)
 {
+    HANDLE handle = reinterpret_cast<HANDLE>(process);
+    if (!handle)
+        return ProcessUnknown;
+    // A process handle is signalled once the process has ended; the exit code
+    // alone cannot say so (STILL_ACTIVE is also a code a program may return).
+    switch (WaitForSingleObject(handle, 0)) {
+    case WAIT_TIMEOUT:
+        return ProcessRunning;
+    case WAIT_OBJECT_0:
+        break;
+    default:
+        return ProcessUnknown;
+    }
     DWORD value = 0;
-    if (!GetExitCodeProcess(reinterpret_cast<HANDLE>(process), &value))
-        return 0;
+    if (!GetExitCodeProcess(handle, &value))
+        return ProcessUnknown;
     *code = value;
-    return 1;
+    return ProcessEnded;
 }

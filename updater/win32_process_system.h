@@ -14,5 +14,6 @@ public:
     // The owner of the elevation prompt is the foreground window, or
     // `ownerWindow` when nothing is in the foreground.
     int shellExecuteElevated(const char* path, void* ownerWindow, ProcessHandle* process) override;
-    int exitCode(ProcessHandle process, unsigned long* code) override;
+    // WaitForSingleObject with a zero timeout, then GetExitCodeProcess.
+    ProcessPoll pollProcess(ProcessHandle process, unsigned long* code) override;
 };

@@ -3,7 +3,9 @@
 # updater relies on: per-version replies (with the port filled in), 404 for
 # the rest, the patch bytes, the first-run status, the availability flags
 # (also switched while running), a busy fixed port refused, and that the
-# wrapper hands back the command's status and leaves nothing listening.
+# wrapper hands back the command's status and leaves nothing listening; with
+# --sign-key, each patch's detached signature verifies, a patch changed after
+# the start is served as it is now, and a folder's own .sig wins.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -45,6 +47,14 @@ inside() {
 
     curl -s -o "$work/downloaded" "$http/patches/OrvanPatch.exe"
     check "patch bytes" same "$(cmp -s "$work/downloaded" "$work/patches/OrvanPatch.exe" && echo same)"
+    curl -s -o "$work/downloaded.sig" "$http/patches/OrvanPatch.exe.sig"
+    check "signature verifies" "Verified OK" \
+        "$(openssl dgst -sha256 -verify "$work/public.pem" -signature "$work/downloaded.sig" "$work/downloaded")"
+    curl -s -o "$work/own.sig" "$http/patches/Own.exe.sig"
+    check "the folder's own signature" same "$(cmp -s "$work/own.sig" "$work/patches/Own.exe.sig" && echo same)"
+    printf 'changed' >> "$work/patches/OrvanPatch.exe"
+    curl -s -o "$work/downloaded" "$http/patches/OrvanPatch.exe"
+    check "changed patch served as it is" same "$(cmp -s "$work/downloaded" "$work/patches/OrvanPatch.exe" && echo same)"
     check "missing patch" 404 "$(http_status "$http/patches/Other.exe")"
     check "first-run status" 503 "$(http_status "$http/xtest/insertdata.php")"
 
@@ -71,6 +81,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/patches" "$work/replies"
 head -c 300000 /dev/urandom > "$work/patches/OrvanPatch.exe"
+openssl genrsa -out "$work/signing.pem" 2048 2> /dev/null
+openssl rsa -in "$work/signing.pem" -pubout -out "$work/public.pem" 2> /dev/null
+printf 'own' > "$work/patches/Own.exe"
+printf 'own signature' > "$work/patches/Own.exe.sig"
 printf '\\newver\\0' > "$work/replies/V200.txt"
 cat > "$work/manifest" << 'MANIFEST'
 # comment line
@@ -78,7 +92,7 @@ V105 newver=1 lockout=1 fpfileid=7 newvername=1.06 dlurl=http://127.0.0.1:@HTTP_
 MANIFEST
 
 bash "$wrapper" --manifest "$work/manifest" --replies "$work/replies" --patches "$work/patches" \
-    --flags 2 --first-run-status 503 -- bash "${BASH_SOURCE[0]}" --inside "$work" || failures=$((failures + 1))
+    --sign-key "$work/signing.pem" --flags 2 --first-run-status 503 -- bash "${BASH_SOURCE[0]}" --inside "$work" || failures=$((failures + 1))
 bash "$wrapper" -- bash -c "exit 7" 2> /dev/null
 check "wrapper returns the command's status" 7 $?
 if [ -s "$work/http.port" ]; then

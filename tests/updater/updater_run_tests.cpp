@@ -11,8 +11,11 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/updater/support/kit_endpoints.h"
 #include "tests/updater/support/service_kit_env.h"
+#include "tests/http/scripted_server.h"
 #include "updater/messages.h"
+#include "updater/patch_signature.h"
 #include "updater/service_endpoints.h"
+#include "updater/time_limits.h"
 #include "updater/updater.h"
 #include "updater/updater_state.h"
 
@@ -52,6 +55,9 @@ protected:
         ASSERT_TRUE(serviceKit::running()) << "run through tests/fixtures/with_service_kit.sh";
         ASSERT_TRUE(pointAtServiceKit());
         serviceKit::setAvailabilityFlags(0);
+        // The fake clock runs some twenty times faster than real time: runs
+        // that do not test the time limits must not meet them on a slow machine.
+        replaceUpdaterTimeLimits({200000, 200000});
         prepareDirectory();
         resetSystems();
     }
@@ -78,6 +84,8 @@ protected:
     {
         serviceKit::setAvailabilityFlags(0);
         restoreServiceEndpoints();
+        restoreUpdaterTimeLimits();
+        restorePatchSigningKey();
         EXPECT_TRUE(windows.entries("guard:").empty()) << "the run did not end by itself";
     }
 
@@ -133,17 +141,21 @@ TEST_F(UpdaterRun, OutcomesOfAnOfferedOrMissingPatch)
         std::vector<std::string> boxes;
         bool gameStarted;
         int32_t outcome;
+        bool declineRemembered;
     };
     const Case cases[] = {
-        {"no patch", "V106A", "", 0, {}, true, NoPatch},
-        {"service has no answer (404)", "V999A", "", 0, {}, true, NoPatch},
-        {"optional declined", "V105A", "", NoButton, {text(MsgDeclined)}, true, PatchOffered},
-        {"mandatory declined", "V205A", "", NoButton, {text(MsgDeclined)}, false, PatchOffered},
-        {"optional, download fails", "V305A", "", YesButton, {text(MsgDownloadFailed)}, true, PatchOffered},
-        {"mandatory, download fails", "V405A", "", YesButton, {text(MsgDownloadFailed)}, false, PatchOffered},
-        {"download URL too long to keep", "V505A", "", YesButton, {text(MsgDownloadError)}, true, PatchOffered},
-        {"forced, no patch", "V106A", "-f", 0, {text(MsgNoPatch)}, false, NoPatch},
-        {"forced, declined", "V105A", "-f", NoButton, {text(MsgDeclined)}, false, PatchOffered},
+        {"no patch", "V106A", "", 0, {}, true, NoPatch, false},
+        {"service has no answer (404)", "V999A", "", 0, {}, true, NoPatch, false},
+        {"optional declined", "V105A", "", NoButton, {text(MsgDeclined)}, true, PatchOffered, true},
+        // A remembered No would skip the check, and so the patch, at every
+        // later start.
+        {"mandatory declined", "V205A", "", NoButton, {text(MsgDeclined)}, false, PatchOffered, false},
+        {"optional, download fails", "V305A", "", YesButton, {text(MsgDownloadFailed)}, true, PatchOffered, false},
+        {"mandatory, download fails", "V405A", "", YesButton, {text(MsgDownloadFailed)}, false, PatchOffered, false},
+        {"download URL too long to keep", "V505A", "", YesButton, {text(MsgDownloadError)}, true, PatchOffered,
+         false},
+        {"forced, no patch", "V106A", "-f", 0, {text(MsgNoPatch)}, false, NoPatch, false},
+        {"forced, declined", "V105A", "-f", NoButton, {text(MsgDeclined)}, false, PatchOffered, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,9 +173,9 @@ TEST_F(UpdaterRun, OutcomesOfAnOfferedOrMissingPatch)
         EXPECT_EQ(gameStarted(), c.gameStarted);
         EXPECT_EQ(updaterState.queryOutcome, c.outcome);
         EXPECT_EQ(updaterState.step, Finished);
-        // No remembers the answer for later starts; Yes forgets it.
-        EXPECT_EQ(fileIsThere(dontUpdateMarker), c.answer == NoButton);
-        if (c.answer == NoButton) {
+        // No to an optional patch is remembered for later starts; Yes forgets it.
+        EXPECT_EQ(fileIsThere(dontUpdateMarker), c.declineRemembered);
+        if (c.declineRemembered) {
             EXPECT_EQ(readWholeFile(dontUpdateMarker), "");
         }
         EXPECT_TRUE(windows.entries("guard:").empty());
@@ -174,7 +186,7 @@ TEST_F(UpdaterRun, AcceptedPatchIsDownloadedRunAndCheckedAgain)
 {
     writeFile(versionFile, "V105A");
     answerQuestion(YesButton);
-    processes.stillActivePolls = 3;
+    processes.runningPolls = 3;
 
     run();
 
@@ -182,7 +194,7 @@ TEST_F(UpdaterRun, AcceptedPatchIsDownloadedRunAndCheckedAgain)
     EXPECT_EQ(readWholeFile(patchFile).substr(0, 20), "OrvanPatchOrvanPatch");
     const std::vector<std::string> calls(processes.calls.begin(), processes.calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "createProcess " + patchFile), calls.end());
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "exitCode 100"), 4);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pollProcess 100"), 4);
     // The patch left the version as it was: no second query, no second offer.
     EXPECT_EQ(queries(accessLog), std::vector<std::string>{"versionuniqueid=V105&distid=0"});
     EXPECT_EQ(count("text:" + text(MsgNewPatch)), 1u);
@@ -237,7 +249,23 @@ TEST_F(UpdaterRun, FailuresAroundThePatchProcess)
         {"patch cannot start, mandatory", "V205A", [](RecordingProcessSystem& p) { p.createResult = 0; },
          {text(MsgApplyError)}, false},
         // Whether an unwatchable patch did its work is unknown: the game stays closed.
-        {"exit code unreadable", "V105A", [](RecordingProcessSystem& p) { p.exitCodeFails = true; }, {}, false},
+        {"patch cannot be polled", "V105A", [](RecordingProcessSystem& p) { p.pollFails = true; }, {}, false},
+        // What tells that a patch was applied is the version it leaves, never
+        // its exit code (259 included: the code Windows also uses for "still
+        // running").
+        {"optional patch changes nothing", "V105A", [](RecordingProcessSystem&) {}, {}, true},
+        {"mandatory patch changes nothing", "V205A", [](RecordingProcessSystem&) {}, {text(MsgApplyError)}, false},
+        {"mandatory patch leaves no valid version", "V205A",
+         [](RecordingProcessSystem& p) { p.onProcessEnd = [] { writeFile(versionFile, "V2"); }; },
+         {text(MsgApplyError)}, false},
+        {"mandatory patch applied, exit code 259", "V205A",
+         [](RecordingProcessSystem& p) {
+             p.finalExitCode = 259;
+             p.onProcessEnd = [] { writeFile(versionFile, "V206A"); };
+         },
+         {}, true},
+        {"mandatory patch changes nothing, exit code 0 or 259", "V205A",
+         [](RecordingProcessSystem& p) { p.finalExitCode = 259; }, {text(MsgApplyError)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,14 +398,14 @@ TEST_F(UpdaterRun, CancelEndsEveryStepButThePatch)
         {"question, quit", "V205A", true, AwaitUserChoice, QuitMessage, "", false, false},
         {"download, optional", "V105A", true, Downloading, CancelButton, "", true, false},
         {"download, mandatory", "V205A", true, Downloading, CancelButton, "", false, false},
-        {"patch running", "V205A", true, PatchRunning, CancelButton, "", true, true},
+        {"patch running", "V105A", true, PatchRunning, CancelButton, "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory runDirectory;
         prepareDirectory();
         resetSystems();
-        processes.stillActivePolls = 5;
+        processes.runningPolls = 5;
         if (!c.firstRunDone)
             removeFile(firstRunMarker.c_str());
         writeFile(versionFile, c.version);
@@ -394,7 +422,7 @@ TEST_F(UpdaterRun, CancelEndsEveryStepButThePatch)
         EXPECT_TRUE(windows.scriptDone());
         EXPECT_EQ(updaterState.step, Finished);
         EXPECT_EQ(gameStarted(), c.gameStarted);
-        bool patchRan = std::count(processes.calls.begin(), processes.calls.end(), "exitCode 100") == 6;
+        bool patchRan = std::count(processes.calls.begin(), processes.calls.end(), "pollProcess 100") == 6;
         EXPECT_EQ(patchRan, c.patchStarted);
         // A cancelled forced check reports nothing.
         EXPECT_TRUE(windows.boxes().empty());
@@ -412,7 +440,7 @@ TEST_F(UpdaterRun, QuitDuringThePatchEndsTheRunAfterIt)
         ScratchDirectory runDirectory;
         prepareDirectory();
         resetSystems();
-        processes.stillActivePolls = 3;
+        processes.runningPolls = 3;
         processes.onProcessEnd = [] { writeFile(versionFile, "V107A"); };
         writeFile(versionFile, "V105A");
         answerQuestion(YesButton);
@@ -452,6 +480,183 @@ TEST_F(UpdaterRun, DeclinedBeforeMeansStraightToTheGame)
     run("abc-fgh");
     EXPECT_FALSE(fileIsThere(dontUpdateMarker));
     EXPECT_EQ(readWholeFile(patchFile).size(), PatchSize);
+    EXPECT_FALSE(gameStarted());
+}
+
+// The HTTP client waits for ever on a server that accepts and sends nothing;
+// the updater gives up after its limits (the product's own here, on the fake
+// clock), as if the service were down.
+TEST_F(UpdaterRun, QuietServicesAreGivenUpAfterTheirLimits)
+{
+    restoreUpdaterTimeLimits();
+    const uint32_t quiet = updaterTimeLimits().quietServiceMs;
+    const ConnectionScript silent{{}, true};
+    struct Case {
+        const char* name;
+        bool silentFirstRun; // else the version check is silent
+        const char* commandLine;
+        std::vector<std::string> boxes;
+        bool gameStarted;
+    };
+    const Case cases[] = {
+        {"version check", false, "", {}, true},
+        {"version check, forced", false, "-f", {text(MsgDetectError)}, false},
+        // The fetch is made again next time; the version check goes on.
+        {"first-run fetch", true, "", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory runDirectory;
+        prepareDirectory();
+        resetSystems();
+        ScriptedServer server({silent}, true);
+        ASSERT_TRUE(pointAtServiceKit());
+        ServiceEndpoints endpoints = serviceEndpoints();
+        if (c.silentFirstRun) {
+            removeFile(firstRunMarker.c_str());
+            snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "%s",
+                     server.url(FirstRunPath).c_str());
+        } else {
+            snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "%s",
+                     server.url(VersionCheckPath).c_str());
+        }
+        replaceServiceEndpoints(endpoints);
+        writeFile(versionFile, "V106A");
+        serviceKit::AccessLog log;
+        uint32_t start = windows.now;
+
+        run(c.commandLine);
+
+        EXPECT_EQ(server.requests().size(), 1u);
+        uint32_t waited = windows.now - start;
+        EXPECT_GT(waited, quiet);
+        EXPECT_LT(waited, quiet + 3000);
+        EXPECT_EQ(windows.boxes(), c.boxes);
+        EXPECT_EQ(gameStarted(), c.gameStarted);
+        if (c.silentFirstRun) {
+            EXPECT_FALSE(fileIsThere(firstRunMarker));
+            log.awaitLines("/motd/vercheck.asp?", 1);
+            EXPECT_EQ(queries(log), std::vector<std::string>{"versionuniqueid=V106&distid=0"});
+            EXPECT_EQ(updaterState.queryOutcome, NoPatch);
+        } else {
+            EXPECT_EQ(updaterState.queryOutcome, NoAnswer);
+        }
+    }
+}
+
+// A download that stops half-way fails once no body byte has come for the
+// limit (shortened here): the cut patch is deleted and never run.
+TEST_F(UpdaterRun, StalledDownloadFailsAfterItsLimit)
+{
+    replaceUpdaterTimeLimits({15000, 20000});
+    const uint32_t stalled = updaterTimeLimits().stalledDownloadMs;
+    for (int lockout : {0, 1}) {
+        SCOPED_TRACE(lockout ? "mandatory" : "optional");
+        ScratchDirectory runDirectory;
+        prepareDirectory();
+        resetSystems();
+        ConnectionScript halfPatch{{ReplyPiece{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" +
+                                                   std::string(1000, 'P')}},
+                                   true};
+        ScriptedServer patchServer({halfPatch});
+        std::string reply = "\\newver\\1\\lockout\\" + std::to_string(lockout) + "\\dlurl\\" +
+                            patchServer.url("/OrvanPatch.exe");
+        ScriptedServer versionServer({replyAndClose("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                    std::to_string(reply.size()) + "\r\n\r\n" + reply)});
+        ASSERT_TRUE(pointAtServiceKit());
+        ServiceEndpoints endpoints = serviceEndpoints();
+        snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "%s",
+                 versionServer.url(VersionCheckPath).c_str());
+        replaceServiceEndpoints(endpoints);
+        writeFile(versionFile, "V105A");
+        answerQuestion(YesButton);
+        uint32_t halfReceived = 0;
+        windows.postWhen([&] {
+            if (!halfReceived && updaterState.watchedBytes == 1000)
+                halfReceived = windows.now;
+            return false;
+        }, 0);
+
+        run();
+
+        ASSERT_NE(halfReceived, 0u) << "the first half never came";
+        uint32_t waited = windows.now - halfReceived;
+        EXPECT_GT(waited, stalled);
+        EXPECT_LT(waited, stalled + 3000);
+        EXPECT_EQ(windows.boxes(), std::vector<std::string>{text(MsgDownloadFailed)});
+        EXPECT_FALSE(fileIsThere(patchFile));
+        EXPECT_EQ(std::count(processes.calls.begin(), processes.calls.end(), "createProcess " + patchFile), 0);
+        EXPECT_EQ(gameStarted(), lockout == 0);
+    }
+}
+
+// With a key built in, a patch is started only when its detached signature
+// verifies over the bytes downloaded. Every refusal deletes the patch and
+// reads as a failed download; a mandatory patch then keeps the game closed.
+TEST_F(UpdaterRun, SignedPatchRunsOnlyWhenItsSignatureHolds)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* patch; // the file the manifest names
+        bool keyBuiltIn;
+        bool patchStarted;
+        bool gameStarted;
+    };
+    const Case cases[] = {
+        {"signed", "V105A", "OrvanPatch.exe", true, true, true},
+        {"altered after signing", "V615A", "Tampered.exe", true, false, true},
+        {"altered after signing, mandatory", "V625A", "Tampered.exe", true, false, false},
+        {"signed by another key", "V635A", "OtherKey.exe", true, false, true},
+        {"signature one byte short", "V645A", "ShortSig.exe", true, false, true},
+        {"no signature", "V655A", "NoSig.exe", true, false, true},
+        {"no key built in: run unsigned", "V655A", "NoSig.exe", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory runDirectory;
+        prepareDirectory();
+        resetSystems();
+        if (c.keyBuiltIn)
+            useTestsPatchKey();
+        else
+            restorePatchSigningKey();
+        writeFile(versionFile, c.version);
+        answerQuestion(YesButton);
+        serviceKit::AccessLog log;
+
+        run();
+
+        EXPECT_EQ(std::count(processes.calls.begin(), processes.calls.end(), "createProcess " + patchFile),
+                  c.patchStarted ? 1 : 0);
+        EXPECT_EQ(fileIsThere(patchFile), c.patchStarted);
+        EXPECT_EQ(windows.boxes(),
+                  c.patchStarted ? std::vector<std::string>{} : std::vector<std::string>{text(MsgDownloadFailed)});
+        EXPECT_EQ(gameStarted(), c.gameStarted);
+        // The signature is asked for only when a key is built in.
+        std::string signature = std::string("GET /patches/") + c.patch + ".sig ";
+        EXPECT_EQ(log.awaitLines(signature, c.keyBuiltIn ? 1 : 0, c.keyBuiltIn ? 3000 : 200).size(),
+                  c.keyBuiltIn ? 1u : 0u);
+    }
+}
+
+// A No remembered from an optional patch must not let a later start skip a
+// mandatory one: declining the mandatory patch forgets it, and the next start
+// asks again.
+TEST_F(UpdaterRun, MandatoryPatchIsAskedAboutAtEveryStart)
+{
+    writeFile(dontUpdateMarker, "");
+    writeFile(versionFile, "V205A");
+    answerQuestion(NoButton);
+    run("-f");
+    EXPECT_EQ(windows.boxes(), std::vector<std::string>{text(MsgDeclined)});
+    EXPECT_FALSE(fileIsThere(dontUpdateMarker));
+
+    resetSystems();
+    answerQuestion(NoButton);
+    run();
+    EXPECT_EQ(count("text:" + text(MsgMandatoryPatch)), 1u);
+    EXPECT_FALSE(fileIsThere(dontUpdateMarker));
     EXPECT_FALSE(gameStarted());
 }
 

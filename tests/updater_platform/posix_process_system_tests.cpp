@@ -61,8 +61,8 @@ protected:
         ProcessHandle process = NoProcess;
         if (!processes.createProcess(commandLine.c_str(), &process))
             return -1;
-        unsigned long code = StillActive;
-        bool ended = waitUntil([&] { return processes.exitCode(process, &code) && code != StillActive; }, 10000, 5);
+        unsigned long code = 0;
+        bool ended = waitUntil([&] { return processes.pollProcess(process, &code) == ProcessEnded; }, 10000, 5);
         return ended ? long(code) : -2;
     }
 

@@ -31,16 +31,14 @@ protected:
     }
 
     // Polls until the process has ended; its exit code, or -1 on a failed
-    // read or a timeout.
+    // poll or a timeout.
     long exitCodeOnceEnded(ProcessHandle process)
     {
-        unsigned long code = StillActive;
-        bool ended = waitUntil([&] {
-            if (!platformProcessSystem().exitCode(process, &code))
-                code = 0xFFFFFFFF;
-            return code != StillActive;
-        }, 20000, 10);
-        return ended && code != 0xFFFFFFFF ? long(code) : -1;
+        unsigned long code = 0;
+        ProcessPoll poll = ProcessRunning;
+        waitUntil([&] { return (poll = platformProcessSystem().pollProcess(process, &code)) != ProcessRunning; },
+                  20000, 10);
+        return poll == ProcessEnded ? long(code) : -1;
     }
 };
 
@@ -49,7 +47,7 @@ std::string helperCommandLine(int code, int delayMs)
     return helperProgramPath() + " " + std::to_string(code) + " " + std::to_string(delayMs);
 }
 
-TEST_F(PlatformProcessTest, ProcessIsStillActiveUntilItEndsThenKeepsReportingItsCode)
+TEST_F(PlatformProcessTest, ProcessRunsUntilItEndsThenKeepsReportingItsCode)
 {
     ProcessHandle slow = start(helperCommandLine(7, 1500));
     ProcessHandle quick = start(helperCommandLine(0, 100));
@@ -58,16 +56,25 @@ TEST_F(PlatformProcessTest, ProcessIsStillActiveUntilItEndsThenKeepsReportingIts
     EXPECT_EQ(quick, updaterState.patchProcess);
 
     unsigned long code = 0;
-    ASSERT_EQ(1, platformProcessSystem().exitCode(slow, &code));
-    EXPECT_EQ(StillActive, code);
+    EXPECT_EQ(ProcessRunning, platformProcessSystem().pollProcess(slow, &code));
 
     EXPECT_EQ(0, exitCodeOnceEnded(quick));
     EXPECT_EQ(7, exitCodeOnceEnded(slow));
     // Later polls give the same answer.
     for (ProcessHandle process : {quick, slow}) {
-        ASSERT_EQ(1, platformProcessSystem().exitCode(process, &code));
+        ASSERT_EQ(ProcessEnded, platformProcessSystem().pollProcess(process, &code));
         EXPECT_EQ(process == slow ? 7u : 0u, code);
     }
+}
+
+// 259 is the code Windows reports for a process that still runs: a program
+// that ends with it must still be seen to have ended. (POSIX keeps 8 bits of
+// an exit status, so there the code arrives as 3.)
+TEST_F(PlatformProcessTest, ProcessEndingWithTheStillActiveCodeHasEnded)
+{
+    ProcessHandle process = start(helperCommandLine(259, 50));
+    ASSERT_NE(NoProcess, process);
+    EXPECT_EQ(ORVAN_WINDOWS ? 259 : 3, exitCodeOnceEnded(process));
 }
 
 TEST_F(PlatformProcessTest, MissingProgramDoesNotStart)
@@ -82,12 +89,12 @@ TEST_F(PlatformProcessTest, MissingProgramDoesNotStart)
     EXPECT_EQ(NoProcess, updaterState.patchProcess);
 }
 
-TEST_F(PlatformProcessTest, ExitCodeOfAnUnknownHandleFails)
+TEST_F(PlatformProcessTest, UnknownHandleCannotBePolled)
 {
     unsigned long code = 0;
-    EXPECT_EQ(0, platformProcessSystem().exitCode(NoProcess, &code));
+    EXPECT_EQ(ProcessUnknown, platformProcessSystem().pollProcess(NoProcess, &code));
     // Neither a handle value in use nor a possible process id.
-    EXPECT_EQ(0, platformProcessSystem().exitCode(ProcessHandle(0x7FFF0000), &code));
+    EXPECT_EQ(ProcessUnknown, platformProcessSystem().pollProcess(ProcessHandle(0x7FFF0000), &code));
 }
 
 TEST_F(PlatformProcessTest, DownloadFolderIsMadeAndReusedAndThePatchRunsFromIt)

@@ -3,6 +3,9 @@
 // Started by the updater in the game's folder. It marks its start in
 // "orvan_patch_running.txt" and takes a few seconds, so the updater's
 // patching view can be watched; what it changed goes to "orvan_patched.txt".
+// It ends with code 0, or with the number in "orvan_patch_exit_code.txt" when
+// that file is there (the end-to-end runs use 259, the code Windows also
+// reports for a process that still runs).
 #include <windows.h>
 
 #include <cstdio>
@@ -22,6 +25,18 @@ int isVersion(const char* version)
             return 0;
     }
     return 1;
+}
+
+int chosenExitCode()
+{
+    int code = 0;
+    FILE* file = fopen("orvan_patch_exit_code.txt", "rb");
+    if (file) {
+        if (fscanf(file, "%d", &code) != 1)
+            code = 0;
+        fclose(file);
+    }
+    return code;
 }
 
 } // namespace
@@ -57,5 +72,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         fprintf(note, "%s -> %s\n", version, next);
         fclose(note);
     }
-    return 0;
+    return chosenExitCode();
 }

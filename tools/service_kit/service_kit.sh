@@ -14,7 +14,7 @@ usage() {
 usage:
   service_kit.sh start STATE_DIR [--replies DIR] [--manifest FILE] [--patches DIR]
                  [--flags N] [--availability-delay MS] [--first-run-status CODE]
-                 [--patch-rate RATE]
+                 [--patch-rate RATE] [--sign-key PEM]
                  [--http-port PORT] [--udp-port PORT]
   service_kit.sh stop STATE_DIR
   service_kit.sh flags STATE_DIR N
@@ -95,6 +95,28 @@ stop_pid() {
     kill -KILL "$pid" 2> /dev/null || true
 }
 
+# ---------------------------------------------------------------- patches
+
+# The folder served under /patches/: a link to each file of the patches
+# folder (so a file changed after the start is served as it is now) and,
+# with --sign-key, a detached signature "<file>.sig" beside each, made now:
+# the raw RSASSA-PKCS1-v1_5 SHA-256 signature, as a studio's release makes it.
+# A .sig file of the patches folder itself wins over a made one.
+serve_patches() {
+    local served=$state_dir/www/patches file name
+    rm -rf "$served"
+    mkdir -p "$served"
+    for file in "$patches_dir"/*; do
+        [ -f "$file" ] || continue
+        name=$(basename "$file")
+        ln -s "$file" "$served/$name"
+        if [ -n "$sign_key" ] && [[ $name != *.sig ]] && [ ! -e "$patches_dir/$name.sig" ]; then
+            openssl dgst -sha256 -sign "$sign_key" -out "$served/$name.sig" "$file" \
+                || fail "could not sign $name with $sign_key"
+        fi
+    done
+}
+
 # ---------------------------------------------------------------- nginx
 
 write_nginx_conf() {
@@ -136,7 +158,7 @@ http {
         location = /xtest/insertdata.php { $first_run }
         location = /xtest/landed { default_type text/plain; return 200 "first run noted\n"; }
         location /patches/ {
-            alias "$patches_dir/";
+            alias "$state_dir/www/patches/";
             limit_rate $patch_rate;
         }
         location / { return 404; }
@@ -211,7 +233,7 @@ command_start() {
     state_dir=$(cd "$1" && pwd)
     shift
     replies_dir="" manifest="" patches_dir="" flags=0 first_run_status=""
-    patch_rate=0 http_port="" udp_port="" availability_delay=0
+    patch_rate=0 http_port="" udp_port="" availability_delay=0 sign_key=""
     while [ $# -gt 0 ]; do
         [ $# -ge 2 ] || usage
         case $1 in
@@ -222,6 +244,7 @@ command_start() {
             --availability-delay) availability_delay=$2 ;;
             --first-run-status) first_run_status=$2 ;;
             --patch-rate) patch_rate=$2 ;;
+            --sign-key) sign_key=$(realpath "$2") ;;
             --http-port) http_port=$2 ;;
             --udp-port) udp_port=$2 ;;
             *) usage ;;
@@ -236,6 +259,10 @@ command_start() {
     [ -z "$udp_port" ] || is_number "$udp_port" || fail "--udp-port wants a number"
     [ -x "$nginx_program" ] || fail "nginx is not installed (bash scripts/install-dependencies.sh)"
     command -v node > /dev/null || fail "node is not installed (bash scripts/install-dependencies.sh)"
+    if [ -n "$sign_key" ]; then
+        [ -f "$sign_key" ] || fail "no signing key at $sign_key"
+        command -v openssl > /dev/null || fail "openssl is not installed (bash scripts/install-dependencies.sh)"
+    fi
 
     if live_pid "$state_dir/nginx/nginx.pid" > /dev/null || live_pid "$state_dir/udp.pid" > /dev/null; then
         fail "a kit is already running in $state_dir"
@@ -246,6 +273,7 @@ command_start() {
     fi
     rm -f "$state_dir/availability.flags" "$state_dir/availability.log" "$state_dir/env"
 
+    serve_patches
     # If anything below fails, leave nothing running.
     trap command_stop_quietly EXIT
     start_responder

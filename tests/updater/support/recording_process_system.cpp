@@ -62,16 +62,15 @@ int RecordingProcessSystem::shellExecuteElevated(const char* path, void* ownerWi
     return shellResult;
 }
 
-int RecordingProcessSystem::exitCode(ProcessHandle process, unsigned long* code)
+ProcessPoll RecordingProcessSystem::pollProcess(ProcessHandle process, unsigned long* code)
 {
-    calls.push_back("exitCode " + std::to_string(process));
+    calls.push_back("pollProcess " + std::to_string(process));
     bool known = std::find(handedOut_.begin(), handedOut_.end(), process) != handedOut_.end();
-    if (exitCodeFails || process == NoProcess || !known)
-        return 0;
-    if (pollsSinceStart_ < stillActivePolls) {
+    if (pollFails || process == NoProcess || !known)
+        return ProcessUnknown;
+    if (pollsSinceStart_ < runningPolls) {
         ++pollsSinceStart_;
-        *code = StillActive;
-        return 1;
+        return ProcessRunning;
     }
     if (!ended_) {
         ended_ = true;
@@ -79,7 +78,7 @@ int RecordingProcessSystem::exitCode(ProcessHandle process, unsigned long* code)
             onProcessEnd();
     }
     *code = finalExitCode;
-    return 1;
+    return ProcessEnded;
 }
 
 void RecordingProcessSystem::started(ProcessHandle process)

@@ -24,17 +24,17 @@ public:
     // shellExecuteElevated: its result and the handle handed out.
     int shellResult = 1;
     ProcessHandle shellProcess = 200;
-    // exitCode: after each start, `stillActivePolls` polls answer StillActive,
-    // then `onProcessEnd` runs once and every poll answers `finalExitCode`.
-    // exitCode fails for NoProcess, for a handle never handed out, and
-    // always while `exitCodeFails` is set.
-    int stillActivePolls = 0;
+    // pollProcess: after each start, `runningPolls` polls answer
+    // ProcessRunning, then `onProcessEnd` runs once and every poll answers
+    // ProcessEnded with `finalExitCode`. ProcessUnknown for NoProcess, for a
+    // handle never handed out, and always while `pollFails` is set.
+    int runningPolls = 0;
     unsigned long finalExitCode = 0;
-    bool exitCodeFails = false;
+    bool pollFails = false;
     std::function<void()> onProcessEnd;
 
     // One entry per call, e.g. "appendPath temp/PLX", "createProcess Orvan",
-    // "shellExecuteElevated C:\x.exe", "exitCode 100".
+    // "shellExecuteElevated C:\x.exe", "pollProcess 100".
     std::vector<std::string> calls;
     // The owner window given to the last shellExecuteElevated.
     void* lastOwnerWindow = nullptr;
@@ -45,7 +45,7 @@ public:
     int majorVersion() override;
     int createProcess(const char* commandLine, ProcessHandle* process) override;
     int shellExecuteElevated(const char* path, void* ownerWindow, ProcessHandle* process) override;
-    int exitCode(ProcessHandle process, unsigned long* code) override;
+    ProcessPoll pollProcess(ProcessHandle process, unsigned long* code) override;
 
 private:
     void started(ProcessHandle process);
