@@ -8,6 +8,7 @@
 #include "generated/tests_patch_key.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
