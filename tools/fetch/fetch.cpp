@@ -10,7 +10,8 @@
 // or 255 when a request could not be started.
 //
 // Every request runs without blocking: the program starts it, then calls
-// thinkRequests() until the CompletedCallback says that it has ended.
+// thinkRequests() and waitRequests() in turn until the CompletedCallback says
+// that it has ended.
 #include "core/clock.h"
 #include "http/http.h"
 #include "tools/fetch/terminal.h"
@@ -26,13 +27,16 @@ namespace {
 
 const int NotStarted = 255;
 
+// The longest wait between passes: how late the loop may notice anything
+// other than a request's progress. Progress itself ends a wait at once.
+const int WaitSliceMs = 100;
+
 struct Run {
     std::vector<std::string> queue; // the URLs of --parallel
     size_t next = 0;                // the first of them not started yet
     int parallel = 1;
     int running = 0;
     int status = Ok; // the first failure
-    bool bytesArrived = false;
     bool showProgress = false; // of the one request of `fetch URL`
     uint32_t lastShown = 0;
     int64_t bytesReceived = 0;
@@ -60,7 +64,6 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     Run& run = *static_cast<Run*>(param);
     if (!data)
         return;
-    run.bytesArrived = true;
     run.bytesReceived = bytesReceived;
     run.totalSize = totalSize;
     uint32_t now = millisecondTicks();
@@ -103,15 +106,14 @@ bool startQueued(Run& run)
     return true;
 }
 
-// Drives the requests until all have ended. The loop only sleeps when a
-// pass brought no body bytes: while data flows, the next pass follows at once.
+// Drives the requests until all have ended, waiting between passes until
+// one of them can make progress.
 void driveRequests(Run& run)
 {
     while (startQueued(run) && run.running > 0) {
-        run.bytesArrived = false;
         thinkRequests();
-        if (!run.bytesArrived)
-            sleepMs(1);
+        if (run.running > 0)
+            waitRequests(WaitSliceMs);
     }
 }
 
