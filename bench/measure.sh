@@ -59,25 +59,22 @@ for n in $idle_sizes; do
     for _ in $(seq 1 "$n"); do echo "$silent" >> "idle-$n.txt"; done
 done
 
-# measure_for SECONDS NAME COMMAND...: best of $runs into
-# best_wall/best_cpu/best_rss[NAME] (microseconds, KiB); with SECONDS above 0
-# the command is stopped after that long.
+# measure_for SECONDS NAME COMMAND...: one run, kept in
+# best_wall/best_cpu/best_rss[NAME] (microseconds, KiB) when it beats the
+# runs before; with SECONDS above 0 the command is stopped after that long.
 declare -A best_wall best_cpu best_rss
+names=()
 measure_for() {
-    local seconds=$1 name=$2 run wall cpu rss
+    local seconds=$1 name=$2 wall cpu rss
     shift 2
-    for run in $(seq 1 "$runs"); do
-        rm -f out.bin
-        sync
-        "$tools/run_for" time.txt "$seconds" "$@" > /dev/null 2> measure.err || true
-        read -r wall cpu rss < time.txt
-        [ -n "${best_wall[$name]:-}" ] && [ "${best_wall[$name]}" -le "$wall" ] || best_wall[$name]=$wall
-        [ -n "${best_cpu[$name]:-}" ] && [ "${best_cpu[$name]}" -le "$cpu" ] || best_cpu[$name]=$cpu
-        [ -n "${best_rss[$name]:-}" ] && [ "${best_rss[$name]}" -le "$rss" ] || best_rss[$name]=$rss
-    done
-    printf '%-30s wall %8.3f s   cpu %8.3f s   peak rss %8d KiB\n' "$name" \
-        "$(awk -v w="${best_wall[$name]}" 'BEGIN { print w / 1e6 }')" \
-        "$(awk -v c="${best_cpu[$name]}" 'BEGIN { print c / 1e6 }')" "${best_rss[$name]}"
+    rm -f out.bin
+    sync
+    "$tools/run_for" time.txt "$seconds" "$@" > /dev/null 2> measure.err || true
+    read -r wall cpu rss < time.txt
+    [ -n "${best_wall[$name]:-}" ] || names+=("$name")
+    [ -n "${best_wall[$name]:-}" ] && [ "${best_wall[$name]}" -le "$wall" ] || best_wall[$name]=$wall
+    [ -n "${best_cpu[$name]:-}" ] && [ "${best_cpu[$name]}" -le "$cpu" ] || best_cpu[$name]=$cpu
+    [ -n "${best_rss[$name]:-}" ] && [ "${best_rss[$name]}" -le "$rss" ] || best_rss[$name]=$rss
 }
 
 measure() {
@@ -89,26 +86,37 @@ measure() {
 cmp out.bin "$docroot/bench/1g"
 "$fetch" --parallel $small_count fetch-list.txt
 
-echo "best of $runs runs:"
-measure "curl 1 MiB to file" curl -s -o out.bin "$base/bench/1m"
-measure "fetch 1 MiB to file" "$fetch" "$base/bench/1m" out.bin
-measure "curl 1 GiB to file" curl -s -o out.bin "$base/bench/1g"
-measure "fetch 1 GiB to file" "$fetch" "$base/bench/1g" out.bin
-measure "curl 1 GiB to /dev/null" curl -s -o /dev/null "$base/bench/1g"
-measure "fetch 1 GiB to memory" "$fetch" "$base/bench/1g"
-measure "libcurl 1 GiB to memory" "$tools/curl_to_memory" "$base/bench/1g"
-measure "curl $small_count small" curl -s --parallel --parallel-max $small_count -K curl-list.txt
-measure "fetch $small_count small" "$fetch" --parallel $small_count fetch-list.txt
-measure "fetch $small_count small, 300" "$fetch" --parallel 300 fetch-list.txt
-measure "curl $many_count small, 300" curl -s --parallel --parallel-max 300 -K curl-list-many.txt
-measure "fetch $many_count small, 300" "$fetch" --parallel 300 fetch-list-many.txt
-measure_for $idle_seconds "curl idle 1" curl -s -o /dev/null "$silent"
-measure_for $idle_seconds "fetch idle 1" "$fetch" "$silent"
-for n in 100 1000; do
-    measure_for $idle_seconds "node idle $n" node "$here/node_idle_client.js" "$n" "$silent"
-    measure_for $idle_seconds "fetch idle $n" "$fetch" --parallel "$n" "idle-$n.txt"
+# Each round runs every command once, so that a peer and fetch meet the
+# same load on a shared machine; the best of the rounds counts.
+for round in $(seq 1 "$runs"); do
+    echo "round $round of $runs"
+    measure "curl 1 MiB to file" curl -s -o out.bin "$base/bench/1m"
+    measure "fetch 1 MiB to file" "$fetch" "$base/bench/1m" out.bin
+    measure "curl 1 GiB to file" curl -s -o out.bin "$base/bench/1g"
+    measure "fetch 1 GiB to file" "$fetch" "$base/bench/1g" out.bin
+    measure "curl 1 GiB to /dev/null" curl -s -o /dev/null "$base/bench/1g"
+    measure "fetch 1 GiB to memory" "$fetch" "$base/bench/1g"
+    measure "libcurl 1 GiB to memory" "$tools/curl_to_memory" "$base/bench/1g"
+    measure "curl $small_count small" curl -s --parallel --parallel-max $small_count -K curl-list.txt
+    measure "fetch $small_count small" "$fetch" --parallel $small_count fetch-list.txt
+    measure "fetch $small_count small, 300" "$fetch" --parallel 300 fetch-list.txt
+    measure "curl $many_count small, 300" curl -s --parallel --parallel-max 300 -K curl-list-many.txt
+    measure "fetch $many_count small, 300" "$fetch" --parallel 300 fetch-list-many.txt
+    measure_for $idle_seconds "curl idle 1" curl -s -o /dev/null "$silent"
+    measure_for $idle_seconds "fetch idle 1" "$fetch" "$silent"
+    for n in 100 1000; do
+        measure_for $idle_seconds "node idle $n" node "$here/node_idle_client.js" "$n" "$silent"
+        measure_for $idle_seconds "fetch idle $n" "$fetch" --parallel "$n" "idle-$n.txt"
+    done
 done
 rm -f out.bin
+
+echo "best of $runs rounds:"
+for name in "${names[@]}"; do
+    printf '%-30s wall %8.3f s   cpu %8.3f s   peak rss %8d KiB\n' "$name" \
+        "$(awk -v w="${best_wall[$name]}" 'BEGIN { print w / 1e6 }')" \
+        "$(awk -v c="${best_cpu[$name]}" 'BEGIN { print c / 1e6 }')" "${best_rss[$name]}"
+done
 
 # ratio NUMERATOR DENOMINATOR TARGET LABEL
 failed=0

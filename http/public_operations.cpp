@@ -26,9 +26,14 @@ constexpr unsigned BlockingWaitMs = 1000;
 int runningPasses;
 int teardownPending;
 
+// Set by a waitRequests that looked at every socket: the pass that follows
+// uses what it found instead of looking again.
+int readinessRecorded;
+
 void tearDown()
 {
     teardownPending = 0;
+    readinessRecorded = 0;
     freeAllRequests();
     releaseRequestWaiting();
     dropLookupWake();
@@ -201,7 +206,9 @@ void thinkRequests()
     if (requestTable.activeCount > 0) {
         enterLock(requestLock);
         // One look at every socket; the steps read what it found.
-        waitForProgress(nullptr, 0);
+        if (!readinessRecorded)
+            waitForProgress(nullptr, 0);
+        readinessRecorded = 0;
         forEachActiveRequest(&processInPass);
         leaveLock(requestLock);
     }
@@ -217,6 +224,7 @@ int waitRequests(int timeoutMs)
     }
     enterLock(requestLock);
     int ready = waitForProgress(nullptr, timeout);
+    readinessRecorded = ready >= 0;
     leaveLock(requestLock);
     return ready;
 }
