@@ -110,8 +110,8 @@ void thinkRequests();
 // runs here: the progress is made by the thinkRequests() that follows.
 // Returns 1 when some request can make progress, 0 when the time ran out
 // (also when no request is active: it then just sleeps), -1 when the wait
-// itself failed (the requests waiting on a socket then end with SocketError
-// or ConnectError in the next pass).
+// itself failed (the next pass then treats the sockets as failed).
+// Call it from the thread that calls thinkRequests(), never from a callback.
 int waitRequests(int timeoutMs);
 
 // Ends a running request at once: no callback runs; a save file is closed and
