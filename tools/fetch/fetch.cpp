@@ -37,6 +37,7 @@ struct Run {
     int parallel = 1;
     int running = 0;
     int status = Ok; // the first failure
+    bool bytesArrived = false;
     bool showProgress = false; // of the one request of `fetch URL`
     uint32_t lastShown = 0;
     int64_t bytesReceived = 0;
@@ -64,6 +65,7 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     Run& run = *static_cast<Run*>(param);
     if (!data)
         return;
+    run.bytesArrived = true;
     run.bytesReceived = bytesReceived;
     run.totalSize = totalSize;
     uint32_t now = millisecondTicks();
@@ -106,13 +108,14 @@ bool startQueued(Run& run)
     return true;
 }
 
-// Drives the requests until all have ended, waiting between passes until
-// one of them can make progress.
+// Drives the requests until all have ended. The loop only waits when a pass
+// brought no body bytes: while data flows, the next pass follows at once.
 void driveRequests(Run& run)
 {
     while (startQueued(run) && run.running > 0) {
+        run.bytesArrived = false;
         thinkRequests();
-        if (run.running > 0)
+        if (!run.bytesArrived && run.running > 0)
             waitRequests(WaitSliceMs);
     }
 }
