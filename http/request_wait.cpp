@@ -20,7 +20,7 @@ constexpr int WakeEntry = -1;
 
 struct Need {
     int events;       // SocketReadable / SocketWritable wanted, 0 when none
-    uint32_t delayMs; // until it can make progress without its socket; 0: now
+    uint32_t delayMs; // until a throttle interval lets it read; 0: now
     int lookup;       // a host lookup is pending
 };
 
