@@ -48,6 +48,9 @@ int socketCleanup();
 int lastSocketError();
 
 SocketHandle openStreamSocket();
+// A stream socket already switched to non-blocking mode (in one call where the
+// system allows it).
+SocketHandle openNonBlockingStreamSocket();
 SocketHandle openDatagramSocket();
 // Shuts both directions down, then closes. InvalidSocket is ignored.
 void shutdownAndCloseSocket(SocketHandle socket);
@@ -78,6 +81,34 @@ int receiveDatagram(SocketHandle socket, void* destination, int size, uint32_t* 
 int pollSocket(SocketHandle socket, int* readable, int* writable, int* error);
 // 1 when a zero-wait poll for reading alone reports the socket readable.
 int isReadable(SocketHandle socket);
+// Readiness flags of waitOnSocketSet.
+enum SocketReadiness : int {
+    SocketReadable = 1, // also at end of stream, so that a receive sees the close
+    SocketWritable = 2,
+    SocketFailed = 4, // a pending error, a failed connect or a bad handle
+};
+
+// Many sockets waited on with one system call. Room is reserved ahead, so
+// that filling and waiting never allocate and cannot fail for want of memory.
+struct SocketWaitSet;
+
+// Makes room for `capacity` sockets, creating the set when *set is null.
+// 1 on success; on failure the set is left as it was.
+int reserveSocketWaitSet(SocketWaitSet** set, int capacity);
+// Null is ignored.
+void freeSocketWaitSet(SocketWaitSet* set);
+void clearSocketWaitSet(SocketWaitSet* set);
+// Adds `socket`, waiting for the SocketReadable and SocketWritable flags in
+// `wanted` (failures are always reported). Its index, or -1 beyond the room
+// reserved.
+int addToSocketWaitSet(SocketWaitSet* set, SocketHandle socket, int wanted);
+// Waits until a socket of the set is ready or `timeoutMs` has passed (0: only
+// looks). An empty set just sleeps. The number of sockets ready, 0 when none,
+// -1 on failure.
+int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs);
+// The SocketReadiness flags the last wait found for the socket at `index`.
+int socketReadiness(const SocketWaitSet* set, int index);
+
 // With `blocking` 0 switches the socket to non-blocking mode. 1 on success.
 int setSocketBlocking(SocketHandle socket, int blocking);
 int setReceiveBufferSize(SocketHandle socket, int size);

@@ -1,5 +1,7 @@
 #include "core/socket.h"
 
+#include "core/allocator.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -85,6 +87,12 @@ int lastSocketError()
 SocketHandle openStreamSocket()
 {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return s < 0 ? InvalidSocket : SocketHandle(s);
+}
+
+SocketHandle openNonBlockingStreamSocket()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     return s < 0 ? InvalidSocket : SocketHandle(s);
 }
 
@@ -215,6 +223,81 @@ int pollSocket(SocketHandle socket, int* readable, int* writable, int* error)
         sets += failed;
     }
     return sets;
+}
+
+struct SocketWaitSet {
+    pollfd* entries;
+    int count;
+    int capacity;
+};
+
+int reserveSocketWaitSet(SocketWaitSet** set, int capacity)
+{
+    SocketWaitSet* target = *set;
+    if (!target) {
+        target = static_cast<SocketWaitSet*>(allocate(sizeof(SocketWaitSet)));
+        if (!target)
+            return 0;
+        memset(target, 0, sizeof *target);
+    }
+    if (capacity > target->capacity) {
+        void* grown = reallocate(target->entries, size_t(capacity) * sizeof(pollfd));
+        if (!grown) {
+            if (!*set)
+                release(target);
+            return 0;
+        }
+        target->entries = static_cast<pollfd*>(grown);
+        target->capacity = capacity;
+    }
+    *set = target;
+    return 1;
+}
+
+void freeSocketWaitSet(SocketWaitSet* set)
+{
+    if (!set)
+        return;
+    release(set->entries);
+    release(set);
+}
+
+void clearSocketWaitSet(SocketWaitSet* set)
+{
+    set->count = 0;
+}
+
+int addToSocketWaitSet(SocketWaitSet* set, SocketHandle socket, int wanted)
+{
+    if (set->count >= set->capacity)
+        return -1;
+    pollfd& entry = set->entries[set->count];
+    entry.fd = fd(socket);
+    entry.events = short(((wanted & SocketReadable) ? POLLIN : 0) | ((wanted & SocketWritable) ? POLLOUT : 0));
+    entry.revents = 0;
+    return set->count++;
+}
+
+int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
+{
+    int ready = ::poll(set->entries, nfds_t(set->count), int(timeoutMs));
+    // A signal cut the wait short: nothing is ready, and the caller looks again.
+    if (ready < 0 && errno == EINTR)
+        return 0;
+    return ready;
+}
+
+int socketReadiness(const SocketWaitSet* set, int index)
+{
+    short events = set->entries[index].revents;
+    int readiness = 0;
+    if (events & (POLLIN | POLLHUP))
+        readiness |= SocketReadable;
+    if (events & (POLLERR | POLLNVAL))
+        readiness |= SocketFailed;
+    else if (events & POLLOUT)
+        readiness |= SocketWritable;
+    return readiness;
 }
 
 int isReadable(SocketHandle socket)

@@ -12,20 +12,26 @@ namespace {
 constexpr int HandshakeBlockSize = 1025;
 
 // Creates the non-blocking socket and starts the connection. False when the
-// request has ended.
-bool startConnecting(HttpRequest* request)
+// request has ended; *connected tells whether the connection is already made.
+bool startConnecting(HttpRequest* request, bool* connected)
 {
+    // A seamed connection (the fuzz targets' feeder) arrives connected and
+    // blocking; every other socket is made non-blocking as it is created.
     bool seamed = connectionSeam != nullptr;
-    request->socket = seamed ? connectionSeam(request->host, request->port) : openStreamSocket();
-    if (request->socket == InvalidSocket || !setSocketBlocking(request->socket, 0)) {
+    request->socket = seamed ? connectionSeam(request->host, request->port) : openNonBlockingStreamSocket();
+    request->socketEvents = 0;
+    if (request->socket == InvalidSocket || (seamed && !setSocketBlocking(request->socket, 0))) {
         failRequestWithSocketError(request, SocketError, lastSocketError());
         return false;
     }
-    if (seamed)
+    if (seamed) {
+        *connected = true;
         return true;
+    }
     if (request->throttle)
         setReceiveBufferSize(request->socket, throttleChunkSize);
-    if (connectSocket(request->socket, request->address, request->port) != 0) {
+    *connected = connectSocket(request->socket, request->address, request->port) == 0;
+    if (!*connected) {
         int error = lastSocketError();
         if (!isTryLater(error)) {
             failRequestWithSocketError(request, ConnectError, error);
@@ -98,23 +104,23 @@ void awaitHostStep(HttpRequest* request)
 
 void openSocketStep(HttpRequest* request)
 {
-    if (request->socket == InvalidSocket && !startConnecting(request))
-        return;
-    int writable = 0;
-    int error = 0;
-    int ready = pollSocket(request->socket, nullptr, &writable, &error);
-    if (ready < 0) {
-        failRequestWithSocketError(request, ConnectError, lastSocketError());
-        return;
+    if (request->socket == InvalidSocket) {
+        bool connected = false;
+        // A connection under way is watched by the pass's wait from now on.
+        if (!startConnecting(request, &connected) || !connected)
+            return;
+    } else {
+        // A connect that failed shows as failed (and, on some systems, as
+        // readable too); one that succeeded as writable alone.
+        int events = request->socketEvents;
+        if (events & SocketFailed) {
+            failRequestWithSocketError(request, ConnectError, 0);
+            return;
+        }
+        if (!(events & SocketWritable))
+            return;
     }
-    if (ready != 1)
-        return;
-    if (error) {
-        failRequestWithSocketError(request, ConnectError, 0);
-        return;
-    }
-    if (writable)
-        enterState(request, request->secureBlock.secureMode ? Handshake : SendHeaders);
+    enterState(request, request->secureBlock.secureMode ? Handshake : SendHeaders);
 }
 
 void handshakeStep(HttpRequest* request)

@@ -17,9 +17,9 @@ int exchangePhase(HostLookup* job, int phase)
     return std::atomic_ref<int>(job->phase).exchange(phase, std::memory_order_acq_rel);
 }
 
-int readPhase(HostLookup* job)
+int readPhase(const HostLookup* job)
 {
-    return std::atomic_ref<int>(job->phase).load(std::memory_order_acquire);
+    return std::atomic_ref<int>(const_cast<int&>(job->phase)).load(std::memory_order_acquire);
 }
 
 void releaseJob(HostLookup* job)
@@ -33,12 +33,18 @@ unsigned long ORVAN_THREAD_CALL runLookup(void* argument)
     HostLookup* job = static_cast<HostLookup*>(argument);
     socketStartup();
     job->address = lookupHostIpv4(job->name);
-    socketCleanup();
+    // Read before the exchange: once the phase says done, the polling side
+    // may free the job at any moment.
+    LookupWake* wake = job->wake;
     if (exchangePhase(job, LookupDone) == LookupAbandoned) {
         // Nobody collects the outcome: the handle and the job are ours.
         closeThread(job->thread);
         releaseJob(job);
+    } else if (wake) {
+        signalLookupWake(wake);
     }
+    releaseLookupWake(wake);
+    socketCleanup();
     return 0;
 }
 
@@ -53,7 +59,11 @@ int startHostLookup(const char* name, HostLookup** job)
     lookup->address = NoAddress;
     lookup->phase = LookupRunning;
     lookup->thread = nullptr;
+    lookup->wake = nullptr;
+    if (lookup->name)
+        lookup->wake = shareLookupWake();
     if (!lookup->name || startThread(&runLookup, LookupStackBytes, lookup, &lookup->thread) != 0) {
+        releaseLookupWake(lookup->wake);
         releaseJob(lookup);
         return -1;
     }
@@ -72,6 +82,11 @@ HostLookupPoll pollHostLookup(HostLookup* job, uint32_t* address)
         return LookupFailed;
     *address = found;
     return LookupFound;
+}
+
+int isHostLookupDone(const HostLookup* job)
+{
+    return readPhase(job) == LookupDone;
 }
 
 void cancelHostLookup(HostLookup* job)

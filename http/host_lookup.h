@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/thread.h"
+#include "http/lookup_wake.h"
 
 #include <cstdint>
 
@@ -23,6 +24,7 @@ struct HostLookup {
     uint32_t address; // network byte order; NoAddress when nothing was found
     int phase;        // HostLookupPhase, only through atomic access
     ThreadHandle thread;
+    LookupWake* wake; // signalled when the outcome is written; may be null
 };
 
 enum HostLookupPoll : int {
@@ -43,6 +45,9 @@ int startHostLookup(const char* name, HostLookup** job);
 // LookupPending while the thread runs. Otherwise the job is released (and
 // `*address` set on LookupFound); the caller must forget it.
 HostLookupPoll pollHostLookup(HostLookup* job, uint32_t* address);
+// 1 once the outcome is written (the job is still the caller's to collect).
+// Only reads the phase, so it may be asked as often as needed.
+int isHostLookupDone(const HostLookup* job);
 // Gives the job up: it is released now when the lookup has finished, else by
 // the lookup thread when it does. The caller must forget it either way.
 void cancelHostLookup(HostLookup* job);

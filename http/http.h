@@ -1,7 +1,8 @@
 // The HTTP client's public operations.
 //
 // Requests are driven without blocking: start one, then call thinkRequests()
-// periodically (or start it in blocking mode). Every request ends exactly once
+// periodically, or waitRequests() and thinkRequests() in turn (or start it in
+// blocking mode). Every request ends exactly once
 // through its CompletedCallback, called from inside thinkRequests() (or the
 // blocking starting call) on the caller's thread, unless it is cancelled or
 // the library is cleaned up first.
@@ -101,6 +102,17 @@ HttpRequestId startGet(const char* url, int blocking, CompletedCallback complete
 // One pass over every active request. Callbacks run inside it and may start
 // or cancel other requests (not the one they are called for).
 void thinkRequests();
+
+// Blocks until some active request can make progress (its socket is readable
+// or writable as its state needs, its host lookup has finished, its throttle
+// interval has passed) or `timeoutMs` has passed; returns at once when one
+// can already. All sockets are waited on with one system call. No callback
+// runs here: the progress is made by the thinkRequests() that follows.
+// Returns 1 when some request can make progress, 0 when the time ran out
+// (also when no request is active: it then just sleeps), -1 when the wait
+// itself failed (the next pass then treats the sockets as failed).
+// Call it from the thread that calls thinkRequests(), never from a callback.
+int waitRequests(int timeoutMs);
 
 // Ends a running request at once: no callback runs; a save file is closed and
 // left as far as it was written. An unknown or free id is ignored.

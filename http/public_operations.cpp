@@ -4,15 +4,20 @@
 #include "core/file.h"
 #include "core/lock.h"
 #include "http/connection_states.h"
+#include "http/lookup_wake.h"
 #include "http/post_body.h"
 #include "http/request_table.h"
+#include "http/request_wait.h"
 #include "http/text_copy.h"
 
 namespace {
 
 constexpr int DefaultThrottleChunkSize = 125;
 constexpr uint32_t DefaultThrottleIntervalMs = 250;
-constexpr unsigned BlockingPassPauseMs = 10;
+// The longest a blocking start waits between passes. Sockets and lookups
+// wake it sooner; the bound only keeps a wait that missed a change (a system
+// that fails to report one) from lasting.
+constexpr unsigned BlockingWaitMs = 1000;
 
 // Passes (thinkRequests or a blocking start) running now, nested ones
 // included. The table must outlive every pass that walks it, so a cleanup
@@ -21,10 +26,17 @@ constexpr unsigned BlockingPassPauseMs = 10;
 int runningPasses;
 int teardownPending;
 
+// Set by a waitRequests that looked at every socket: the pass that follows
+// uses what it found instead of looking again.
+int readinessRecorded;
+
 void tearDown()
 {
     teardownPending = 0;
+    readinessRecorded = 0;
     freeAllRequests();
+    releaseRequestWaiting();
+    dropLookupWake();
     Lock* lock = requestLock;
     requestLock = nullptr;
     leaveLock(lock);
@@ -46,15 +58,19 @@ void endPass()
 
 void processInPass(HttpRequest* request)
 {
-    processRequest(request);
+    if (isWorthStepping(request))
+        processRequest(request);
 }
 
 // Drives a blocking request to its end, then reports 0 as its id.
 HttpRequestId runToEnd(HttpRequest* request)
 {
     beginPass();
-    while (!processRequest(request))
-        sleepMs(BlockingPassPauseMs);
+    while (!processRequest(request)) {
+        enterLock(requestLock);
+        waitForProgress(request, BlockingWaitMs);
+        leaveLock(requestLock);
+    }
     endPass();
     return 0;
 }
@@ -187,8 +203,30 @@ HttpRequestId startGet(const char* url, int blocking, CompletedCallback complete
 void thinkRequests()
 {
     beginPass();
-    forEachActiveRequest(&processInPass);
+    if (requestTable.activeCount > 0) {
+        enterLock(requestLock);
+        // One look at every socket; the steps read what it found.
+        if (!readinessRecorded)
+            waitForProgress(nullptr, 0);
+        readinessRecorded = 0;
+        forEachActiveRequest(&processInPass);
+        leaveLock(requestLock);
+    }
     endPass();
+}
+
+int waitRequests(int timeoutMs)
+{
+    unsigned timeout = timeoutMs > 0 ? unsigned(timeoutMs) : 0;
+    if (startupCount == 0) {
+        sleepMs(timeout);
+        return 0;
+    }
+    enterLock(requestLock);
+    int ready = waitForProgress(nullptr, timeout);
+    readinessRecorded = ready >= 0;
+    leaveLock(requestLock);
+    return ready;
 }
 
 void cancelRequest(HttpRequestId id)

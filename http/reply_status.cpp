@@ -66,18 +66,13 @@ bool parseStatusLine(HttpRequest* request, const char* line)
 
 void awaitReplyStep(HttpRequest* request)
 {
-    int readable = 0;
-    int error = 0;
-    int ready = pollSocket(request->socket, &readable, nullptr, &error);
-    if (ready < 0) {
-        failRequestWithSocketError(request, SocketError, lastSocketError());
-        return;
-    }
-    if (error) {
+    // The pass's wait has looked at the socket.
+    int events = request->socketEvents;
+    if (events & SocketFailed) {
         failRequestWithSocketError(request, SocketError, 0);
         return;
     }
-    if (readable)
+    if (events & SocketReadable)
         enterState(request, ReadStatus);
 }
 

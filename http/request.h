@@ -60,6 +60,7 @@ struct HttpRequest {
     void* param;
     SocketHandle socket; // InvalidSocket when none
     int socketError;     // Winsock code recorded with a failure, 0 when none applies
+    int socketEvents;    // SocketReadiness flags of `socket` found by the pass's wait
     HttpBuffer sendBuffer;
     HttpBuffer secureSendBuffer; // plain text staged before encryption
     HttpBuffer recvBuffer;       // plain reply bytes

@@ -3,6 +3,7 @@
 #include "core/allocator.h"
 #include "core/lock.h"
 #include "http/post_body.h"
+#include "http/request_wait.h"
 
 #include <cstring>
 
@@ -33,8 +34,11 @@ int growTable()
         memset(added[i], 0, sizeof(HttpRequest));
     }
     size_t newCount = size_t(requestTable.slotCount) + SlotsPerGrowth;
-    HttpRequest** slots =
-        static_cast<HttpRequest**>(reallocate(requestTable.slots, newCount * sizeof(HttpRequest*)));
+    HttpRequest** slots = nullptr;
+    // Room to wait on every slot's socket is made with the slots, so that a
+    // wait never runs short of it.
+    if (reserveRequestWaiting(int(newCount)))
+        slots = static_cast<HttpRequest**>(reallocate(requestTable.slots, newCount * sizeof(HttpRequest*)));
     if (!slots) {
         for (HttpRequest* record : added)
             release(record);

@@ -64,20 +64,9 @@ int sendData(HttpRequest* request, const char* bytes, int count)
 int flushSend(HttpRequest* request)
 {
     HttpBuffer* buffer = &request->sendBuffer;
+    // No readiness test first: a send that cannot go now says so, and the
+    // pass's wait watches the socket until it can.
     while (buffer->readPos < buffer->length) {
-        int writable = 0;
-        int error = 0;
-        int ready = pollSocket(request->socket, nullptr, &writable, &error);
-        if (ready < 0) {
-            failRequestWithSocketError(request, SocketError, lastSocketError());
-            return 0;
-        }
-        if (ready == 1 && error) {
-            failRequestWithSocketError(request, SocketError, 0);
-            return 0;
-        }
-        if (!writable)
-            return 1;
         int sent = sendData(request, buffer->data + buffer->readPos, buffer->length - buffer->readPos);
         if (sent < 0)
             return 0;

@@ -1,5 +1,6 @@
 // A request's socket traffic. Nothing here blocks: the socket is
-// non-blocking and every readiness test waits zero time. Winsock's "try
+// non-blocking, and what it is ready for comes from the pass's one wait over
+// all sockets (socketEvents), never from a test of its own. Winsock's "try
 // later" codes (would block, in progress, timed out) are never failures;
 // any other socket error ends the request with SocketError.
 #pragma once

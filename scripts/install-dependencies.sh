@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the builds, the tests and the demo need on Debian 12.
+# Installs what the builds, the tests, the demo and the benchmark need on
+# Debian 12 (libcurl4-openssl-dev only for the benchmark's to-memory peer;
+# the product never links it).
 # Quick and silent when everything is already there.
 set -euo pipefail
 
@@ -8,7 +10,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   wine wine32:i386 xvfb xauth x11-utils xdotool x11-apps imagemagick
   nginx-light curl procps file time
-  libssl-dev openssl
+  libssl-dev openssl libcurl4-openssl-dev
 )
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
 

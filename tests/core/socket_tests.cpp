@@ -71,6 +71,61 @@ TEST_F(Sockets, RefusedConnectShowsInTheErrorSetAlone)
     closeSocket(client);
 }
 
+TEST_F(Sockets, AWaitSetReportsEachSocketForWhatItWasAskedAbout)
+{
+    uint16_t port = 0;
+    SocketHandle listener = listenOnLoopback(&port);
+    SocketHandle clients[3];
+    SocketHandle served[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = openStreamSocket();
+        ASSERT_EQ(connectSocket(clients[i], loopback, port), 0);
+        served[i] = acceptOnSocket(listener);
+        ASSERT_NE(served[i], InvalidSocket);
+    }
+    // Data for the first and the last client only.
+    ASSERT_EQ(sendOnSocket(served[0], "x", 1), 1);
+    ASSERT_EQ(sendOnSocket(served[2], "x", 1), 1);
+    uint16_t deadPort = 0;
+    closeSocket(listenOnLoopback(&deadPort));
+    SocketHandle refused = openNonBlockingStreamSocket();
+    ASSERT_NE(refused, InvalidSocket);
+    connectSocket(refused, loopback, deadPort);
+
+    SocketWaitSet* set = nullptr;
+    ASSERT_EQ(reserveSocketWaitSet(&set, 4), 1);
+    EXPECT_EQ(addToSocketWaitSet(set, clients[0], SocketReadable), 0);
+    EXPECT_EQ(addToSocketWaitSet(set, clients[1], SocketReadable), 1);
+    EXPECT_EQ(addToSocketWaitSet(set, clients[2], SocketReadable | SocketWritable), 2);
+    EXPECT_EQ(addToSocketWaitSet(set, refused, SocketWritable), 3);
+    EXPECT_EQ(addToSocketWaitSet(set, clients[1], SocketReadable), -1) << "beyond the room reserved";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return waitOnSocketSet(set, 50) > 0 && socketReadiness(set, 0) &&
+                   socketReadiness(set, 2) == (SocketReadable | SocketWritable) && socketReadiness(set, 3);
+        },
+        5000));
+    EXPECT_EQ(socketReadiness(set, 0), SocketReadable);
+    EXPECT_EQ(socketReadiness(set, 1), 0);
+    EXPECT_EQ(socketReadiness(set, 2), SocketReadable | SocketWritable);
+    EXPECT_EQ(socketReadiness(set, 3) & (SocketFailed | SocketWritable), SocketFailed);
+
+    // Nothing ready: the wait lasts its timeout.
+    clearSocketWaitSet(set);
+    EXPECT_EQ(addToSocketWaitSet(set, clients[1], SocketReadable), 0);
+    uint32_t start = millisecondTicks();
+    EXPECT_EQ(waitOnSocketSet(set, 100), 0);
+    EXPECT_GE(millisecondTicks() - start + 20, 100u);
+
+    freeSocketWaitSet(set);
+    closeSocket(refused);
+    for (int i = 0; i < 3; ++i) {
+        closeSocket(clients[i]);
+        closeSocket(served[i]);
+    }
+    closeSocket(listener);
+}
+
 TEST_F(Sockets, DatagramsCarryTheirSenderAndOversizeIsRefused)
 {
     SocketHandle receiver = openDatagramSocket();

@@ -18,7 +18,8 @@
 // started.
 //
 // Every request runs without blocking: the program starts it, then calls
-// thinkRequests() until the CompletedCallback says that it has ended.
+// thinkRequests() and waitRequests() in turn until the CompletedCallback says
+// that it has ended.
 #include "core/clock.h"
 #include "http/http.h"
 #include "tools/fetch/terminal.h"
@@ -35,6 +36,10 @@ namespace {
 
 const int NotStarted = 255;
 const int TimedOut = 28; // as curl reports an operation timeout
+
+// The longest wait between passes: how late the loop may notice anything
+// other than a request's progress. Progress itself ends a wait at once.
+const int WaitSliceMs = 100;
 
 struct Run {
     std::vector<std::string> queue; // the URLs of --parallel
@@ -140,8 +145,8 @@ bool timeLimitReached(Run& run)
     return true;
 }
 
-// Drives the requests until all have ended. The loop only sleeps when a
-// pass brought no body bytes: while data flows, the next pass follows at once.
+// Drives the requests until all have ended. The loop only waits when a pass
+// brought no body bytes: while data flows, the next pass follows at once.
 void driveRequests(Run& run)
 {
     while (startQueued(run) && run.running > 0) {
@@ -149,8 +154,8 @@ void driveRequests(Run& run)
         thinkRequests();
         if (timeLimitReached(run))
             break;
-        if (!run.bytesArrived)
-            sleepMs(1);
+        if (!run.bytesArrived && run.running > 0)
+            waitRequests(WaitSliceMs);
     }
 }
 
