@@ -11,13 +11,11 @@ FILE* openFile(const char* name, const char* mode)
 
 int64_t measureFile(FILE* file)
 {
-    static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
-    if (fseeko(file, 0, SEEK_END) != 0)
+    static_assert(sizeof(off_t) == 8, "file sizes must be 64-bit");
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
         return -1;
-    off_t size = ftello(file);
-    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0)
-        return -1;
-    return int64_t(size);
+    return int64_t(info.st_size);
 }
 
 int removeFile(const char* name)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <direct.h>
+#include <io.h>
 #include <windows.h>
 
 FILE* openFile(const char* name, const char* mode)
@@ -11,13 +12,8 @@ FILE* openFile(const char* name, const char* mode)
 
 int64_t measureFile(FILE* file)
 {
-    // fseek and ftell take a 32-bit long here.
-    if (_fseeki64(file, 0, SEEK_END) != 0)
-        return -1;
-    int64_t size = _ftelli64(file);
-    if (size < 0 || _fseeki64(file, 0, SEEK_SET) != 0)
-        return -1;
-    return size;
+    // The 32-bit forms would stop at 2 GiB.
+    return _filelengthi64(_fileno(file));
 }
 
 int removeFile(const char* name)

@@ -144,10 +144,26 @@ void closePartFile(PostPartState* state)
     state->readBuffer = nullptr;
 }
 
+// Some systems open a folder as a stream that cannot be read. One byte is
+// read through a stream of its own, so that such a path stops the request
+// from starting, while the body's stream reads nothing ahead of the sending
+// (a file changed after the start must show there).
+bool isReadable(const char* path)
+{
+    FILE* probe = openFile(path, "rb");
+    if (!probe)
+        return false;
+    bool readable = fgetc(probe) != EOF || !ferror(probe);
+    fclose(probe);
+    return readable;
+}
+
 // Opens and measures a disk file. False when that fails or its size does not
 // fit the body's form.
 bool openPartFile(PostPartState* state, bool dime)
 {
+    if (!isReadable(state->part.disk.filePath))
+        return false;
     state->file = openFile(state->part.disk.filePath, "rb");
     if (!state->file)
         return false;

@@ -124,7 +124,8 @@ int addPostField(HttpPost* post, const char* name, const char* value, int urlEnc
     part.partKind = StringField;
     part.field.valueLength = int(strlen(value));
     part.field.urlEncode = urlEncode ? 1 : 0;
-    part.field.escapeCount = countEscapes(value);
+    // Only an encoded value grows by the escapes; an unencoded one goes as it is.
+    part.field.escapeCount = urlEncode ? countEscapes(value) : 0;
     part.field.fieldValue = duplicateString(value);
     if (!copyName(&part, name) || !part.field.fieldValue) {
         freePostPart(&part);
