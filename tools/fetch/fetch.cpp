@@ -75,6 +75,13 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     }
 }
 
+// Body bytes going out count as activity too: the loop does not pause
+// while a post streams.
+void onPostProgress(HttpRequestId, int64_t, int64_t, int, int, void* param)
+{
+    static_cast<Run*>(param)->bytesArrived = true;
+}
+
 // A memory body is written out whole once the request has ended.
 int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, void* param)
 {
@@ -124,6 +131,7 @@ int fetchOne(const char* url, const char* fileName, HttpPost* post)
 {
     Run run;
     run.showProgress = isTerminal(stderr);
+    setPostProgress(post, &onPostProgress, &run);
     HttpRequestId id;
     if (fileName) {
         id = saveRequestToFile(url, fileName, nullptr, post, 0, 0, &onProgress, &keepResult, &run);
