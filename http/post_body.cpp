@@ -32,17 +32,6 @@ constexpr const char* SoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/e
 // A DIME data length is 32 bits wide.
 constexpr int64_t DimeLargestData = 0xFFFFFFFFll;
 
-int64_t contentSizeOf(const PostPart* part, const PostPartState* state)
-{
-    switch (part->partKind) {
-    case StringField: return part->field.valueLength;
-    case DiskFile: return state ? state->fileSize : 0;
-    case MemoryFile: return part->memory.fileLength;
-    case XmlDocument: return part->xml.document.length;
-    }
-    return 0;
-}
-
 int64_t formPartSize(const PostPart* part)
 {
     if (part->partKind == StringField)
@@ -187,6 +176,18 @@ void destroyStates(HttpRequest* request)
 
 } // namespace
 
+int64_t partContentSize(const PostPartState* state)
+{
+    const PostPart* part = &state->part;
+    switch (part->partKind) {
+    case StringField: return part->field.valueLength;
+    case DiskFile: return state->fileSize;
+    case MemoryFile: return part->memory.fileLength;
+    case XmlDocument: return part->xml.document.length;
+    }
+    return 0;
+}
+
 PostForm postForm(const HttpPost* post)
 {
     if (post->useDime)
@@ -256,13 +257,14 @@ int64_t computePostSize(HttpRequest* request)
             total += formPartSize(static_cast<const PostPart*>(elementAt(post->parts, i)));
         return count > 0 ? total + count - 1 : 0;
     }
+    // Disk files are measured by preparePost: the states hold their sizes.
+    if (!request->postStates)
+        return 0;
     bool dime = post->useDime != 0;
     total = dime ? 0 : MultipartClosingBytes;
     for (int i = 0; i < count; ++i) {
-        const PostPart* part = static_cast<const PostPart*>(elementAt(post->parts, i));
-        const PostPartState* state =
-            request->postStates ? static_cast<const PostPartState*>(elementAt(request->postStates, i)) : nullptr;
-        total += multipartPartSize(part, contentSizeOf(part, state), dime);
+        const PostPartState* state = static_cast<const PostPartState*>(elementAt(request->postStates, i));
+        total += multipartPartSize(&state->part, partContentSize(state), dime);
     }
     return total;
 }

@@ -117,6 +117,12 @@ inline bool isFormSafe(unsigned char byte)
            byte == '_' || byte == '@' || byte == '-' || byte == '.' || byte == '*';
 }
 
+// 1 when what the body writes goes through the secure engine.
+inline bool sealsOutgoing(const HttpRequest* request)
+{
+    return isSecureTransport(request) && request->secureBlock.secureReady;
+}
+
 // The form the parts make, for the header of a part and the size rule.
 enum PostForm : int {
     FormBody,
@@ -157,5 +163,7 @@ int sendOrQueue(HttpRequest* request, const char* bytes, int count);
 // PartHeaderArea bytes; its length, or -1 when it would not fit.
 int buildPartHeader(const HttpPost* post, const PostPart* part, int64_t contentSize, int isFirst, int isLast,
                     char* area);
+// The bytes of a part's content: a disk file's as measured at the start.
+int64_t partContentSize(const PostPartState* state);
 // Frees what a part refers to (the parts array's element-release function).
 void freePostPart(void* element);

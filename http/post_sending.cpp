@@ -54,7 +54,7 @@ int sendOrQueue(HttpRequest* request, const char* bytes, int count)
     HttpBuffer* out = &request->sendBuffer;
     if (count <= 0)
         return hasQueuedBytes(request) ? WritePending : Written;
-    if (isSecureTransport(request) && request->secureBlock.secureReady) {
+    if (sealsOutgoing(request)) {
         if (!appendEncrypted(out, bytes, count)) {
             failRequest(request, SecureChannelError);
             return WriteFailed;
@@ -85,12 +85,7 @@ int writePart(PostPartState* state, HttpRequest* request, int isFirst, int isLas
         // Built once: a header that has to wait stays queued in sendBuffer,
         // and the next pass only flushes it.
         char area[PartHeaderArea];
-        int64_t contentSize = state->part.partKind == DiskFile ? state->fileSize : 0;
-        if (state->part.partKind == MemoryFile)
-            contentSize = state->part.memory.fileLength;
-        else if (state->part.partKind == XmlDocument)
-            contentSize = state->part.xml.document.length;
-        int length = buildPartHeader(request->post, &state->part, contentSize, isFirst, isLast, area);
+        int length = buildPartHeader(request->post, &state->part, partContentSize(state), isFirst, isLast, area);
         if (length < 0) {
             // The builder refused every header that could not fit.
             failRequest(request, NoMemory);

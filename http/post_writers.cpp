@@ -113,13 +113,13 @@ int writeMemoryFile(PostPartState* state, HttpRequest* request)
 {
     const MemoryFilePart& file = state->part.memory;
     while (state->sent < file.fileLength) {
-        // Bytes queued ahead go first (the pass that flushes them comes back here).
-        if (state->sent < file.fileLength && request->sendBuffer.readPos < request->sendBuffer.length &&
-            !isSecureTransport(request))
-            return WritePending;
         const char* rest = file.fileData + state->sent;
         int restLength = file.fileLength - int(state->sent);
-        if (!isSecureTransport(request)) {
+        if (!sealsOutgoing(request)) {
+            // Bytes still queued go first; the pass that has flushed them
+            // comes back here.
+            if (request->sendBuffer.readPos < request->sendBuffer.length)
+                return WritePending;
             // Straight from the caller's memory: nothing is copied, and what
             // the socket does not take now is sent from there next pass.
             int sent = sendData(request, rest, restLength);

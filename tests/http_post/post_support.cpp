@@ -91,8 +91,11 @@ bool waitForEnd(PostRun& run, unsigned timeoutMs)
             cancelRequest(run.id);
             return false;
         }
+        size_t before = run.progress.size();
         thinkRequests();
-        sleepMs(1);
+        // While the body flows the next pass follows at once.
+        if (run.progress.size() == before)
+            sleepMs(1);
     }
     return true;
 }
