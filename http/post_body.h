@@ -123,6 +123,14 @@ inline bool sealsOutgoing(const HttpRequest* request)
     return isSecureTransport(request) && request->secureBlock.secureReady;
 }
 
+// On a secure request the body's progress counts plain bytes as they are
+// sealed (sendData counts the plain bytes it sends on any other).
+inline void countSealedBytes(HttpRequest* request, int count)
+{
+    if (request->state == SendBody && !request->continueWait)
+        request->postBytesSent += count;
+}
+
 // The form the parts make, for the header of a part and the size rule.
 enum PostForm : int {
     FormBody,

@@ -59,6 +59,7 @@ int sendOrQueue(HttpRequest* request, const char* bytes, int count)
             failRequest(request, SecureChannelError);
             return WriteFailed;
         }
+        countSealedBytes(request, count);
         if (!flushSend(request))
             return WriteFailed;
         if (hasQueuedBytes(request))

@@ -50,6 +50,8 @@ int writeEncodedValue(HttpRequest* request, const char* value)
             failRequest(request, SecureChannelError); // a failed plain append has already ended it with NoMemory
             return WriteFailed;
         }
+        if (sealsOutgoing(request))
+            countSealedBytes(request, length);
     }
     if (!flushSend(request))
         return WriteFailed;

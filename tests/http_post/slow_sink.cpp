@@ -14,7 +14,8 @@ constexpr unsigned ConnectionTimeoutMs = 60000;
 
 } // namespace
 
-SlowSink::SlowSink(int bytesPerRead, unsigned pauseMs) : bytesPerRead_(bytesPerRead), pauseMs_(pauseMs)
+SlowSink::SlowSink(int bytesPerRead, unsigned pauseMs, bool toyRecords)
+    : bytesPerRead_(bytesPerRead), pauseMs_(pauseMs), toyRecords_(toyRecords)
 {
     socketStartup();
     listener_ = openStreamSocket();
@@ -68,6 +69,7 @@ void SlowSink::serve()
 void SlowSink::serveConnection(intptr_t connection)
 {
     std::string received;
+    std::string records; // toy records not yet complete
     size_t headEnd = std::string::npos;
     size_t wanted = 0;
     uint32_t start = millisecondTicks();
@@ -78,8 +80,20 @@ void SlowSink::serveConnection(intptr_t connection)
         int count = receiveOnSocket(connection, block.data(), bytesPerRead_);
         if (count == 0 || (count < 0 && lastSocketError() != SocketWouldBlock))
             return;
-        if (count > 0)
+        if (count > 0 && !toyRecords_) {
             received.append(block.data(), size_t(count));
+        } else if (count > 0) {
+            records.append(block.data(), size_t(count));
+            while (records.size() >= 2) {
+                size_t length = size_t(static_cast<unsigned char>(records[0])) << 8 | static_cast<unsigned char>(records[1]);
+                if (records.size() < 2 + length)
+                    break;
+                if (int(length) > largestRecord_)
+                    largestRecord_ = int(length);
+                received.append(records, 2, length);
+                records.erase(0, 2 + length);
+            }
+        }
         sleepMs(count > 0 ? pauseMs_ : IdleStepMs);
         if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos) {
             headEnd += 4;
@@ -92,7 +106,9 @@ void SlowSink::serveConnection(intptr_t connection)
         head_ = received.substr(0, headEnd);
         body_ = received.substr(headEnd);
     }
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    if (toyRecords_)
+        reply = std::string{char(0), char(reply.size())} + reply;
     size_t sent = 0;
     while (sent < reply.size() && !stopping_) {
         int count = sendOnSocket(connection, reply.data() + sent, int(reply.size() - sent));

@@ -3,6 +3,10 @@
 // each, so that the client's socket is full most of the time and its part
 // headers and file blocks have to wait over several passes. It keeps the
 // request head and the body (Content-Length bytes) and answers 200 "ok".
+//
+// With `toyRecords` both directions are framed as the toy secure engine of
+// the tests frames them: each record a 2-byte big-endian length and the
+// bytes as they are.
 #pragma once
 
 #include <atomic>
@@ -13,7 +17,7 @@
 
 class SlowSink {
 public:
-    SlowSink(int bytesPerRead, unsigned pauseMs);
+    SlowSink(int bytesPerRead, unsigned pauseMs, bool toyRecords = false);
     ~SlowSink();
     SlowSink(const SlowSink&) = delete;
     SlowSink& operator=(const SlowSink&) = delete;
@@ -23,6 +27,8 @@ public:
     std::string head() const;
     std::string body() const;
     int served() const { return served_; }
+    // The longest toy record received.
+    int largestRecord() const { return largestRecord_; }
 
 private:
     void serve();
@@ -30,6 +36,8 @@ private:
 
     int bytesPerRead_;
     unsigned pauseMs_;
+    bool toyRecords_;
+    std::atomic<int> largestRecord_{0};
     intptr_t listener_;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
