@@ -12,20 +12,17 @@ enum AvailabilityResult : int32_t {
     TemporarilyUnavailable = 3,
 };
 
-constexpr uint16_t AvailabilityServicePort = 27900;
-
 // The game name of the last check (at most 63 characters), sent along by the
 // patch query, and the last final result, which the patch query requires to
 // be Available. Waiting before any check has ended.
 extern char registeredGameName[64];
 extern AvailabilityResult availabilityResult;
 
-// Registers the name and sends the first query to the service of this build
-// (<gameName>.<domain>, or the host fixed at build time) on its port. The game
-// name must not be longer than 58 characters. Failures show in the first poll.
-void startAvailabilityCheck(const char* gameName);
-// The same against an explicit service host (name or dotted address) and port.
-void startAvailabilityCheckAt(const char* gameName, const char* serviceHost, uint16_t port);
+// Registers the name and sends the first query to the service at
+// `serviceHost` (a name, resolved here and synchronously, or a dotted
+// address) on UDP `port`. The game name must not be longer than 58
+// characters. Failures show in the first poll.
+void startAvailabilityCheck(const char* gameName, const char* serviceHost, uint16_t port);
 // Waiting until the check has a final answer; any other value is final and
 // ends the check (stop polling then).
 AvailabilityResult pollAvailabilityCheck();

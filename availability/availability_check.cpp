@@ -4,9 +4,6 @@
 #include "core/socket.h"
 #include "core/text.h"
 
-#include "service_endpoints.h"
-
-#include <cstdio>
 #include <cstring>
 
 char registeredGameName[64];
@@ -68,7 +65,7 @@ AvailabilityResult readReply()
 
 } // namespace
 
-void startAvailabilityCheckAt(const char* gameName, const char* serviceHost, uint16_t port)
+void startAvailabilityCheck(const char* gameName, const char* serviceHost, uint16_t port)
 {
     copyBounded(registeredGameName, gameName, sizeof registeredGameName);
     availabilitySocket = InvalidSocket;
@@ -98,16 +95,6 @@ void startAvailabilityCheckAt(const char* gameName, const char* serviceHost, uin
 
     sendQuery();
     resendCount = 0;
-}
-
-void startAvailabilityCheck(const char* gameName)
-{
-    char host[64];
-    if (ORVAN_AVAILABILITY_HOST[0])
-        copyBounded(host, ORVAN_AVAILABILITY_HOST, sizeof host);
-    else
-        snprintf(host, sizeof host, "%s.%s", gameName, ORVAN_AVAILABILITY_DOMAIN);
-    startAvailabilityCheckAt(gameName, host, ORVAN_AVAILABILITY_PORT);
 }
 
 AvailabilityResult pollAvailabilityCheck()

@@ -21,5 +21,6 @@ function(orvan_fuzz_target name)
     # A relative corpus path: Wine is given no host path to translate.
     add_test(NAME ${exe}_replay COMMAND ${exe} corpus/${name} WORKING_DIRECTORY ${ORVAN_FUZZ_DIR})
     set_tests_properties(${exe}_replay PROPERTIES TIMEOUT 300)
+    orvan_tests_need_display()
   endif()
 endfunction()

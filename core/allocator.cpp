@@ -1,21 +1,9 @@
 #include "core/allocator.h"
-#include "core/config.h"
+#include "core/aligned_memory.h"
 
 #include <cstdlib>
 
 namespace {
-
-// Memory from this hook is released with the platform's matching call, not
-// with releaseHook; nothing in the library uses it.
-void* alignedAllocation(size_t alignment, size_t size)
-{
-#if ORVAN_WINDOWS
-    return _aligned_malloc(size, alignment);
-#else
-    void* memory = nullptr;
-    return posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
-#endif
-}
 
 AllocatorHooks hooks = defaultAllocatorHooks();
 

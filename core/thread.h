@@ -11,8 +11,5 @@ typedef unsigned long(ORVAN_THREAD_CALL* ThreadFunction)(void* argument);
 // Starts `function(argument)` with at least `stackSize` bytes of stack.
 // Returns 0 and stores the handle, or -1 leaving `handle` untouched.
 int startThread(ThreadFunction function, unsigned stackSize, void* argument, ThreadHandle* handle);
-// Stops the thread forcibly. Non-zero on success. Never use it on a thread that
-// may hold process-wide locks (a resolver, an allocator).
-int terminateThread(ThreadHandle handle);
 // Gives the handle back; the thread itself runs on to its end. Non-zero on success.
 int closeThread(ThreadHandle handle);

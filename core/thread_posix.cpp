@@ -67,11 +67,6 @@ int startThread(ThreadFunction function, unsigned stackSize, void* argument, Thr
     return 0;
 }
 
-int terminateThread(ThreadHandle handle)
-{
-    return handle && pthread_cancel(handle->thread) == 0;
-}
-
 int closeThread(ThreadHandle handle)
 {
     if (!handle)

@@ -12,11 +12,6 @@ int startThread(ThreadFunction function, unsigned stackSize, void* argument, Thr
     return 0;
 }
 
-int terminateThread(ThreadHandle handle)
-{
-    return TerminateThread(reinterpret_cast<HANDLE>(handle), 0);
-}
-
 int closeThread(ThreadHandle handle)
 {
     return CloseHandle(reinterpret_cast<HANDLE>(handle));

@@ -64,7 +64,10 @@ bool deliverBody(HttpRequest* request, const char* bytes, int count)
         // bytes that are not in the body.
         request->bytesReceived += count;
     }
-    if (request->bytesReceived == request->totalSize || request->peerClosed)
+    // Only a length reached ends the body here. A close seen earlier in this
+    // pass is acted on once every byte received before it has been decoded
+    // (endBodyAtClose), so that a failure in those bytes is not hidden.
+    if (request->bytesReceived == request->totalSize)
         completeRequest(request);
     if (count > 0) {
         if (request->kind == ToMemory)

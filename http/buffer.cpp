@@ -89,13 +89,15 @@ int growBuffer(HttpBuffer* buffer, int increment)
     int64_t capacity = int64_t(buffer->capacity) + increment;
     if (capacity > buffer->reserved) {
         // Reserve half as much again as is held: the total copied over all
-        // reallocations stays within twice the final size. When that much
-        // is not to be had, the exact amount still may be.
+        // reallocations stays within twice the final size.
         int64_t reserve = int64_t(buffer->reserved) + buffer->reserved / 2;
-        if (reserve < capacity || reserve > INT_MAX)
+        if (reserve > INT_MAX)
+            reserve = INT_MAX;
+        if (reserve < capacity)
             reserve = capacity;
         char* grown = static_cast<char*>(reallocate(buffer->data, size_t(reserve)));
-        if (!grown && reserve > capacity) {
+        if (!grown && reserve > capacity && !buffer->plainStepTaken) {
+            buffer->plainStepTaken = 1;
             reserve = capacity;
             grown = static_cast<char*>(reallocate(buffer->data, size_t(reserve)));
         }
@@ -105,6 +107,29 @@ int growBuffer(HttpBuffer* buffer, int increment)
         buffer->reserved = int(reserve);
     }
     buffer->capacity = int(capacity);
+    return 1;
+}
+
+int reserveBuffer(HttpBuffer* buffer, int64_t count)
+{
+    if (buffer->fixed)
+        return 1;
+    if (count < 0 || count >= INT_MAX)
+        return failAppend(buffer, NoMemory);
+    // The capacity that the fixed steps reach for the count and its NUL, so
+    // that the appends to come stay within what is reserved now.
+    int64_t needed = int64_t(buffer->length) + count + 1;
+    if (needed <= buffer->reserved)
+        return 1;
+    int64_t steps = (needed - buffer->capacity + buffer->growBy - 1) / buffer->growBy;
+    int64_t reserve = buffer->capacity + steps * buffer->growBy;
+    if (reserve > INT_MAX)
+        return failAppend(buffer, NoMemory);
+    char* grown = static_cast<char*>(reallocate(buffer->data, size_t(reserve)));
+    if (!grown)
+        return failAppend(buffer, NoMemory);
+    buffer->data = grown;
+    buffer->reserved = int(reserve);
     return 1;
 }
 

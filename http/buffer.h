@@ -7,7 +7,10 @@
 //   the memory is reserved ahead in larger blocks (see `reserved`), so a body
 //   that grows to gigabytes is reallocated a few dozen times, not once per
 //   step: allocators that copy on every reallocation would make the fixed
-//   steps quadratic.
+//   steps quadratic. When a reserve cannot be had, the buffer takes the plain
+//   step instead, once in its life; a later refusal fails. Exact steps
+//   for good would copy the whole buffer for every block appended, which
+//   near the end of a 32-bit address space takes minutes to fail.
 // - After every successful append `length` < `capacity` and the byte after the
 //   content is a NUL, so the content can be searched as text.
 // - An append that fails records UserBufferFull (fixed buffer full) or
@@ -15,6 +18,8 @@
 //   keeps its old memory and content, and nothing of the source is appended.
 // - Counts are in bytes; a count of 0 means "up to the source's NUL".
 #pragma once
+
+#include <cstdint>
 
 struct HttpRequest;
 
@@ -29,6 +34,7 @@ struct HttpBuffer {
     int userOwned; // destroyBuffer leaves the memory alone
     int readOnly;  // appends are refused; resetBuffer leaves the bytes alone
     int reserved;  // bytes allocated at data, at least capacity
+    int plainStepTaken; // a reserve was refused and the plain step taken instead
 };
 
 // A growing buffer owned by the library, with a NUL in its first byte.
@@ -41,6 +47,11 @@ int initReadOnlyBuffer(HttpRequest* owner, HttpBuffer* buffer, char* bytes, int 
 // Raises capacity by increment, reallocating when the reserve is used up; on
 // failure the buffer is unchanged. It does not look at `fixed`: the callers do.
 int growBuffer(HttpBuffer* buffer, int increment);
+// Makes sure that `count` more bytes (and the NUL after them) can be
+// appended without a further reallocation, in one reallocation at most. A
+// count the buffer can never hold, or memory refused, ends the owner with
+// NoMemory (0). Fixed buffers are left as they are (1).
+int reserveBuffer(HttpBuffer* buffer, int64_t count);
 // Releases the memory unless userOwned, then clears every field.
 void destroyBuffer(HttpBuffer* buffer);
 // Refuses (0, nothing recorded) a missing buffer or source, a negative count

@@ -1,53 +1,129 @@
-// The chunked transfer coding, decoded in place on each received block. Only
-// the size line (at most ChunkLineCapacity characters of it) is kept between
-// receives, so a size line or the line break after a chunk's data may be
-// split anywhere.
+// The chunked transfer coding, decoded in place on each received block.
+// Nothing of the framing is kept between receives but the decoder's phase
+// and the size read so far, so a size line or the line break after a chunk's
+// data may be split anywhere, and a line of any length takes no memory.
+//
+// A size line is: blanks, hex digits (leading zeros are not significant),
+// blanks, then an optional ";" extension, then CRLF or a bare LF. Anything
+// else there, and anything but CRLF or LF after a chunk's data, is a framing
+// error: guessing past it could lose or corrupt the body.
 #include "http/reply_parsing.h"
 #include "http/request_outcome.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
 
-// Chunk sizes are held in an int; larger ones are refused.
-constexpr int64_t LargestChunk = 0x7FFFFFFF;
+// Chunk sizes are held in an int. A size below this still takes one more hex
+// digit without passing 0x7FFFFFFF, which bounds the significant digits to 8.
+constexpr int LargestSizeBeforeDigit = 0x7FFFFFF;
 
-void keepSizeLine(HttpRequest* request, const char* bytes, int count)
+int hexDigitValue(char c)
 {
-    int room = ChunkLineCapacity - request->chunkLineLength;
-    int kept = count < room ? count : room;
-    memcpy(request->chunkLine + request->chunkLineLength, bytes, size_t(kept));
-    request->chunkLineLength += kept;
-    request->chunkLine[request->chunkLineLength] = '\0';
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-// The hexadecimal size at the start of the line (after white space); a
-// chunk extension after ";" and the CR are ignored. -1 when there is no
-// number or it does not fit.
-int64_t readChunkSize(const char* line)
+bool isBlank(char c)
 {
-    while (isspace(static_cast<unsigned char>(*line)))
-        ++line;
-    if (!isxdigit(static_cast<unsigned char>(*line)))
-        return -1;
-    int64_t size = 0;
-    for (; isxdigit(static_cast<unsigned char>(*line)); ++line) {
-        char c = *line;
-        int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        size = size * 16 + digit;
-        if (size > LargestChunk)
-            return -1;
+    return c == ' ' || c == '\t';
+}
+
+enum LineScan {
+    LineGoesOn,  // every byte given was taken; the line has not ended
+    LineEnded,   // the LF has been taken
+    LineInvalid, // a byte that cannot stand there
+};
+
+// Takes the bytes of a size line up to and including its LF; `used` counts
+// the bytes taken. The size accumulates in chunkRemaining.
+LineScan scanSizeLine(HttpRequest* request, const char* bytes, int count, int* used)
+{
+    int at = 0;
+    for (; at < count; ++at) {
+        char c = bytes[at];
+        int digit = hexDigitValue(c);
+        switch (request->chunkLinePhase) {
+        case LineStart:
+        case SizeDigits:
+            if (digit >= 0) {
+                if (request->chunkRemaining > LargestSizeBeforeDigit)
+                    return LineInvalid;
+                request->chunkRemaining = request->chunkRemaining * 16 + digit;
+                request->chunkLinePhase = SizeDigits;
+                continue;
+            }
+            if (isBlank(c)) {
+                if (request->chunkLinePhase == SizeDigits)
+                    request->chunkLinePhase = SizeEnd;
+                continue;
+            }
+            if (request->chunkLinePhase == LineStart)
+                return LineInvalid; // no size at all
+            [[fallthrough]];
+        case SizeEnd:
+            if (isBlank(c))
+                continue;
+            if (c == ';') {
+                request->chunkLinePhase = Extension;
+                continue;
+            }
+            if (c == '\r') {
+                request->chunkLinePhase = LineCr;
+                continue;
+            }
+            if (c == '\n') {
+                *used = at + 1;
+                return LineEnded;
+            }
+            return LineInvalid;
+        case Extension: {
+            const char* lineEnd = static_cast<const char*>(memchr(bytes + at, '\n', size_t(count - at)));
+            if (!lineEnd) {
+                *used = count;
+                return LineGoesOn;
+            }
+            *used = int(lineEnd - bytes) + 1;
+            return LineEnded;
+        }
+        case LineCr:
+            if (c != '\n')
+                return LineInvalid;
+            *used = at + 1;
+            return LineEnded;
+        }
     }
-    return size;
+    *used = count;
+    return LineGoesOn;
+}
+
+// Takes the line break after a chunk's data: CRLF or a bare LF.
+LineScan scanDataEnd(HttpRequest* request, const char* bytes, int count, int* used)
+{
+    for (int at = 0; at < count; ++at) {
+        char c = bytes[at];
+        if (c == '\n') {
+            *used = at + 1;
+            return LineEnded;
+        }
+        if (c != '\r' || request->chunkLinePhase == LineCr)
+            return LineInvalid;
+        request->chunkLinePhase = LineCr;
+    }
+    *used = count;
+    return LineGoesOn;
 }
 
 } // namespace
 
 void resetChunkDecoder(HttpRequest* request)
 {
-    request->chunkLine[0] = '\0';
-    request->chunkLineLength = 0;
+    request->chunkLinePhase = LineStart;
     request->chunkRemaining = 0;
     request->chunkState = ChunkSize;
 }
@@ -57,50 +133,40 @@ bool decodeBody(HttpRequest* request, const char* bytes, int count)
     if (!request->chunked)
         return deliverBody(request, bytes, count);
     while (count > 0 && !request->cancelled) {
+        int used = 0;
+        LineScan scan = LineGoesOn;
         switch (request->chunkState) {
-        case ChunkSize: {
-            const char* lineEnd = static_cast<const char*>(memchr(bytes, '\n', size_t(count)));
-            int lineBytes = lineEnd ? int(lineEnd - bytes) : count;
-            keepSizeLine(request, bytes, lineBytes);
-            if (!lineEnd)
-                return true;
-            bytes += lineBytes + 1;
-            count -= lineBytes + 1;
-            int64_t size = readChunkSize(request->chunkLine);
-            if (size < 0) {
-                failRequest(request, MalformedReply);
-                return false;
+        case ChunkSize:
+            scan = scanSizeLine(request, bytes, count, &used);
+            if (scan == LineEnded) {
+                request->chunkLinePhase = LineStart;
+                request->chunkState = request->chunkRemaining == 0 ? LastChunk : ChunkData;
             }
-            request->chunkRemaining = int(size);
-            request->chunkState = size == 0 ? LastChunk : ChunkData;
             break;
-        }
-        case ChunkData: {
-            int piece = request->chunkRemaining < count ? request->chunkRemaining : count;
-            if (!deliverBody(request, bytes, piece))
+        case ChunkData:
+            used = request->chunkRemaining < count ? request->chunkRemaining : count;
+            if (!deliverBody(request, bytes, used))
                 return false;
-            bytes += piece;
-            count -= piece;
-            request->chunkRemaining -= piece;
+            request->chunkRemaining -= used;
             if (request->chunkRemaining == 0)
                 request->chunkState = ChunkEnd;
             break;
-        }
-        case ChunkEnd: {
-            // Whatever precedes the LF (normally the CR) is dropped.
-            const char* lineEnd = static_cast<const char*>(memchr(bytes, '\n', size_t(count)));
-            if (!lineEnd)
-                return true;
-            count -= int(lineEnd - bytes) + 1;
-            bytes = lineEnd + 1;
-            resetChunkDecoder(request);
+        case ChunkEnd:
+            scan = scanDataEnd(request, bytes, count, &used);
+            if (scan == LineEnded)
+                resetChunkDecoder(request);
             break;
-        }
         case LastChunk:
             // Trailer lines and the final line break are not read.
             completeRequest(request);
             return true;
         }
+        if (scan == LineInvalid) {
+            failRequest(request, MalformedReply);
+            return false;
+        }
+        bytes += used;
+        count -= used;
     }
     return true;
 }

@@ -8,31 +8,26 @@
 
 namespace {
 
-// The mode the start-up state passes to switch the engine on.
-constexpr int SecureModeOn = 4;
-
 // Handshake records are read in blocks of this size (one byte more for the NUL).
 constexpr int HandshakeBlockSize = 1025;
-
-bool isTryLaterConnect(int error)
-{
-    return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
-}
 
 // Creates the non-blocking socket and starts the connection. False when the
 // request has ended.
 bool startConnecting(HttpRequest* request)
 {
-    request->socket = openStreamSocket();
+    bool seamed = connectionSeam != nullptr;
+    request->socket = seamed ? connectionSeam(request->host, request->port) : openStreamSocket();
     if (request->socket == InvalidSocket || !setSocketBlocking(request->socket, 0)) {
         failRequestWithSocketError(request, SocketError, lastSocketError());
         return false;
     }
+    if (seamed)
+        return true;
     if (request->throttle)
         setReceiveBufferSize(request->socket, throttleChunkSize);
     if (connectSocket(request->socket, request->address, request->port) != 0) {
         int error = lastSocketError();
-        if (!isTryLaterConnect(error)) {
+        if (!isTryLater(error)) {
             failRequestWithSocketError(request, ConnectError, error);
             return false;
         }
@@ -56,7 +51,7 @@ void startUpStep(HttpRequest* request)
     }
     SecureBlock* secure = &request->secureBlock;
     if (request->secure && !secure->secureMode)
-        setSecureMode(request->id, SecureModeOn);
+        setSecureMode(request->id, StartUpSecureMode);
     else if (!request->secure && secure->secureMode)
         setSecureMode(request->id, 0);
     if (request->secure && !secure->sessionActive) {
@@ -72,7 +67,7 @@ void startUpStep(HttpRequest* request)
 void resolveHostStep(HttpRequest* request)
 {
     request->address = parseIpv4Address(request->host);
-    if (request->address != NoAddress) {
+    if (request->address != NoAddress || connectionSeam) {
         enterState(request, OpenSocket);
         return;
     }

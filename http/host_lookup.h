@@ -31,8 +31,10 @@ enum HostLookupPoll : int {
     LookupFound = 2,
 };
 
-// The thread's stack as the original system asks for it; platforms that need
-// more for name resolution raise it.
+// The thread does nothing but one resolver call, so it asks for a small stack:
+// one page, which keeps many lookups at once cheap in a 32-bit address space.
+// Windows commits more as the resolver needs it; the POSIX side raises it to
+// what its resolver needs (core/thread_posix.cpp).
 constexpr unsigned LookupStackBytes = 4096;
 
 // Starts a lookup of `name`. 0 and the job in `job`; -1 with nothing left

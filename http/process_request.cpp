@@ -2,8 +2,7 @@
 #include "http/connection_states.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
-
-#include <cstring>
+#include "http/url.h"
 
 namespace {
 
@@ -78,13 +77,14 @@ void restartForRedirect(HttpRequest* request)
     request->statusCode = 0;
     request->reasonOffset = 0;
     request->headerOffset = 0;
+    request->interimHeadBytes = 0;
     request->peerClosed = 0;
     SecureBlock* secure = &request->secureBlock;
     if (secure->sessionActive) {
         if (secure->secureCleanup)
             secure->secureCleanup(request, secure);
         secure->sessionActive = 0;
-        if (strncmp(request->url, "https://", 8) != 0) {
+        if (!hasSecureScheme(request->url)) {
             secure->secureMode = 0;
             secure->session = nullptr;
         }

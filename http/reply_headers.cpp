@@ -1,5 +1,5 @@
-// The header block: where it ends, interim replies, redirects, and the two
-// headers that shape the body (Content-Length, chunked transfer coding).
+// The header block: where it ends, and in a final reply the redirect and the
+// two headers that shape the body (Content-Length, chunked transfer coding).
 // Header names are matched case-sensitively, as the servers this client
 // talks to write them.
 #include "core/allocator.h"
@@ -20,60 +20,9 @@ namespace {
 constexpr const char* ContentLengthLimit = "9223372036854775807";
 constexpr int ContentLengthLimitDigits = 19;
 
-struct HeadEnd {
-    int cut;  // where the NUL that ends the header text goes
-    int next; // first byte after the block's terminator
-};
-
 bool isSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// Finds the end of the header block in recvBuffer, searching only bytes not
-// searched before (recvBuffer.readPos) plus the few a terminator may share
-// with them.
-bool findHeadEnd(HttpRequest* request, HeadEnd* end)
-{
-    HttpBuffer* text = &request->recvBuffer;
-    int start = request->headerOffset;
-    const char* data = text->data;
-    // No header lines at all: the status line's break is followed directly
-    // by the blank line.
-    if (text->length - start >= 2 &&
-        ((data[start] == '\r' && data[start + 1] == '\n') ||
-         (request->statusCode / 100 == 1 && data[start] == '\n' && data[start + 1] == '\n'))) {
-        *end = {start, start + 2};
-        return true;
-    }
-    int from = text->readPos - 3 > start ? text->readPos - 3 : start;
-    int count = text->length - from;
-    if (const char* found = findBytes(data + from, count, "\r\n\r\n", 4)) {
-        int at = int(found - data);
-        *end = {at + 2, at + 4};
-        return true;
-    }
-    if (const char* found = findBytes(data + from, count, "\n\n", 2)) {
-        int at = int(found - data);
-        *end = {at + 1, at + 2};
-        return true;
-    }
-    return false;
-}
-
-// After an interim (1xx) reply the bytes that followed it start the next
-// reply; its status line is read by the next pass.
-void startNextReply(HttpRequest* request, int next, int leftover)
-{
-    HttpBuffer* text = &request->recvBuffer;
-    if (leftover > 0) {
-        memmove(text->data, text->data + next, size_t(leftover) + 1);
-        text->length = leftover;
-        text->readPos = 0;
-    } else {
-        resetBuffer(text);
-    }
-    enterState(request, ReadStatus);
 }
 
 // The URL a Location value names. A value beginning with "/" is on the
@@ -116,64 +65,97 @@ bool takeRedirect(HttpRequest* request, char* headerText)
 }
 
 // Reads Content-Length into totalSize. Returns whether the header is there.
-// The value is taken after the colon and any blanks, and never read past the
-// end of the header text.
+// The value is a plain decimal number, with blanks around it: anything else
+// (a sign, a letter, no digit at all) leaves the body's length unknown, and
+// guessing one could cut or run on the body, so the reply is malformed.
 bool readContentLength(HttpRequest* request, const char* headerText)
 {
-    const char* label = strstr(headerText, "Content-Length:");
+    // Only as a header's name: with its value read strictly, a longer name
+    // that ends in it (X-Content-Length) must not be taken for it.
+    const char* label = headerText;
+    while ((label = strstr(label, "Content-Length:")) && label != headerText && label[-1] != '\n')
+        ++label;
     if (!label)
         return false;
     const char* value = label + 15;
     while (isSpaceOrTab(*value))
         ++value;
-    int run = int(strcspn(value, "\r\n "));
-    if (run > ContentLengthLimitDigits ||
-        (run == ContentLengthLimitDigits && memcmp(value, ContentLengthLimit, ContentLengthLimitDigits) >= 0)) {
+    int digits = 0;
+    while (value[digits] >= '0' && value[digits] <= '9')
+        ++digits;
+    const char* after = value + digits;
+    while (isSpaceOrTab(*after))
+        ++after;
+    if (digits == 0 || (*after != '\r' && *after != '\n' && *after != '\0')) {
+        failRequest(request, MalformedReply);
+        return true;
+    }
+    if (digits > ContentLengthLimitDigits ||
+        (digits == ContentLengthLimitDigits && memcmp(value, ContentLengthLimit, ContentLengthLimitDigits) >= 0)) {
         failRequest(request, BodyTooLarge);
         return true;
     }
-    // At most 19 characters below the limit: the value fits.
-    const char* at = value;
-    bool negative = *at == '-';
-    if (*at == '-' || *at == '+')
-        ++at;
+    // At most 19 digits below the limit: the value fits.
     int64_t length = 0;
-    while (*at >= '0' && *at <= '9')
-        length = length * 10 + (*at++ - '0');
-    request->totalSize = negative ? -length : length;
+    for (int i = 0; i < digits; ++i)
+        length = length * 10 + (value[i] - '0');
+    request->totalSize = length;
     return true;
 }
 
 } // namespace
 
-void readHeadersStep(HttpRequest* request)
+// The block ends at its first empty line: an LF followed by LF or by CRLF.
+// The first of them counts whichever form it takes, so where the block ends
+// does not depend on how much of the reply has arrived. The search starts at
+// the status line's LF, so a block without header lines ends there, and it
+// resumes two bytes before the bytes not searched yet, where an LF whose
+// next bytes had not come yet may stand.
+bool findHeadEnd(HttpRequest* request, HeadEnd* end)
 {
     HttpBuffer* text = &request->recvBuffer;
-    ReceiveStatus status = receiveReplyText(request, HeaderBlockSize);
-    if (status == Failed || (status == NothingYet && text->readPos >= text->length))
-        return;
-    HeadEnd end;
-    if (!findHeadEnd(request, &end)) {
-        awaitMoreReplyText(request, status);
-        return;
+    const char* data = text->data;
+    int from = request->headerOffset - 1;
+    if (text->readPos - 2 > from)
+        from = text->readPos - 2;
+    while (from < text->length) {
+        const char* lineFeed = static_cast<const char*>(memchr(data + from, '\n', size_t(text->length - from)));
+        if (!lineFeed)
+            return false;
+        int at = int(lineFeed - data);
+        int left = text->length - at - 1;
+        if (left >= 1 && data[at + 1] == '\n') {
+            *end = {at + 1, at + 2};
+            return true;
+        }
+        if (left >= 2 && data[at + 1] == '\r' && data[at + 2] == '\n') {
+            *end = {at + 1, at + 3};
+            return true;
+        }
+        if (left == 0 || (left == 1 && data[at + 1] == '\r'))
+            return false; // the bytes that decide have not come yet
+        from = at + 1;
     }
+    return false;
+}
+
+void takeFinalHead(HttpRequest* request, const HeadEnd& end, ReceiveStatus status)
+{
+    HttpBuffer* text = &request->recvBuffer;
     int leftover = text->length - end.next;
     text->data[end.cut] = '\0';
     text->length = end.cut + 1;
     text->readPos = end.cut + 1;
 
-    int statusClass = request->statusCode / 100;
-    if (statusClass == 1) {
-        startNextReply(request, end.next, leftover);
-        return;
-    }
     char* headerText = text->data + request->headerOffset;
-    if (statusClass == 3 && takeRedirect(request, headerText))
+    if (request->statusCode / 100 == 3 && takeRedirect(request, headerText))
         return;
-    bool lengthGiven = readContentLength(request, headerText);
+    // A chunked body carries its own framing, and HTTP/1.1 lets it override
+    // Content-Length, which is then not even read.
+    request->chunked = strstr(headerText, "Transfer-Encoding: chunked") != nullptr;
+    bool lengthGiven = !request->chunked && readContentLength(request, headerText);
     if (request->completed)
         return;
-    request->chunked = strstr(headerText, "Transfer-Encoding: chunked") != nullptr;
     if (request->chunked)
         resetChunkDecoder(request);
 
@@ -182,6 +164,9 @@ void readHeadersStep(HttpRequest* request)
         completeRequest(request);
         return;
     }
+    // A body of known length is given its memory once, before its first byte.
+    if (lengthGiven && request->kind == ToMemory && !reserveBuffer(&request->bodyBuffer, request->totalSize))
+        return;
     if (leftover > 0 && !decodeBody(request, text->data + end.next, leftover))
         return;
     if (status == Closed)

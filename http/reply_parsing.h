@@ -15,28 +15,45 @@ constexpr int StatusBlockSize = 1024;
 constexpr int HeaderBlockSize = 4096;
 constexpr int BodyBlockSize = 64 * 1024 + 1;
 
-// The most bytes a status line and header block together may take. A server
-// that never ends its headers gets MalformedReply rather than our memory.
+// The most bytes the status lines and header blocks of one reply may take
+// together, interim (1xx) replies included. A server that never ends its
+// headers, or sends interim replies without end, gets MalformedReply rather
+// than our memory.
 constexpr int MaxReplyHeadBytes = 64 * 1024;
 
-// The status line or header block is not complete yet: a close makes it
-// MalformedReply, and so does a head grown past MaxReplyHeadBytes; otherwise
-// the request waits for more bytes.
-void awaitMoreReplyText(HttpRequest* request, ReceiveStatus status);
+// Finds the status line of the reply that begins at `start` in recvBuffer,
+// searching only bytes not searched before (recvBuffer.readPos). When found
+// its CR becomes a NUL and `*lineEnd` is its index; false when the line is
+// not complete yet.
+bool findStatusLine(HttpRequest* request, int start, int* lineEnd);
+// Where a header block ends in recvBuffer.
+struct HeadEnd {
+    int cut;  // where the NUL that ends the header text goes
+    int next; // first byte after the block's terminator
+};
+// Finds the end of the header block that begins at headerOffset (its first
+// empty line), searching only bytes not searched before. False when it is
+// not complete yet.
+bool findHeadEnd(HttpRequest* request, HeadEnd* end);
+// The final reply's header block, now at the start of recvBuffer and ending
+// at `end`: redirect, body length and coding, then the body bytes received
+// with it. `status` is that of this pass's receive.
+void takeFinalHead(HttpRequest* request, const HeadEnd& end, ReceiveStatus status);
 
 // Redirects followed before a further 3xx reply fails with NotFound.
 constexpr int MaxRedirects = 11;
 
-// Parses the NUL-terminated status line at the start of recvBuffer into
+// Parses the NUL-terminated status line at `line` (in recvBuffer) into
 // httpMajor, httpMinor, statusCode and reasonOffset. A line that is not
 // "HTTP/major.minor code" with major >= 1 and a code in 100..599 ends the
 // request with MalformedReply (false).
-bool parseStatusLine(HttpRequest* request);
+bool parseStatusLine(HttpRequest* request, const char* line);
 // Passes body bytes on, through the chunked decoder when the reply is
 // chunked. False when the request failed.
 bool decodeBody(HttpRequest* request, const char* bytes, int count);
 // Counts the bytes and hands them to memory or to the save file, reporting
-// progress. False when the request failed.
+// progress; completes the request when Content-Length is reached. False when
+// the request failed.
 bool deliverBody(HttpRequest* request, const char* bytes, int count);
 // Sets the chunked decoder back to the start of a size line.
 void resetChunkDecoder(HttpRequest* request);

@@ -44,9 +44,8 @@ bool scanInt(const char*& text, int* value)
 
 } // namespace
 
-bool parseStatusLine(HttpRequest* request)
+bool parseStatusLine(HttpRequest* request, const char* line)
 {
-    const char* line = request->recvBuffer.data;
     const char* at = line;
     int major = 0, minor = 0, code = 0;
     // "HTTP/%d.%d %d": the blank in the pattern matches any white space, none included.
@@ -82,38 +81,15 @@ void awaitReplyStep(HttpRequest* request)
         enterState(request, ReadStatus);
 }
 
-// recvBuffer.readPos counts the bytes already searched for the end of the
-// line, so each byte is looked at about once however the reply is split, and
-// bytes received in an earlier pass (after an interim reply) are parsed
-// without waiting for more.
-void awaitMoreReplyText(HttpRequest* request, ReceiveStatus status)
+bool findStatusLine(HttpRequest* request, int start, int* lineEnd)
 {
     HttpBuffer* text = &request->recvBuffer;
-    // Everything held has been searched: only new bytes are looked at next.
-    text->readPos = text->length;
-    if (status == Closed)
-        failRequestWithSocketError(request, MalformedReply, lastSocketError());
-    else if (text->length > MaxReplyHeadBytes)
-        failRequest(request, MalformedReply);
-}
-
-void readStatusStep(HttpRequest* request)
-{
-    HttpBuffer* text = &request->recvBuffer;
-    ReceiveStatus status = receiveReplyText(request, StatusBlockSize);
-    if (status == Failed || (status == NothingYet && text->readPos >= text->length))
-        return;
-    int from = text->readPos > 0 ? text->readPos - 1 : 0;
-    const char* lineEnd = findBytes(text->data + from, text->length - from, "\r\n", 2);
-    if (!lineEnd) {
-        awaitMoreReplyText(request, status);
-        return;
-    }
-    int lineLength = int(lineEnd - text->data);
-    text->data[lineLength] = '\0';
-    if (!parseStatusLine(request))
-        return;
-    request->headerOffset = lineLength + 2;
-    text->readPos = request->headerOffset;
-    enterState(request, ReadHeaders);
+    // The CR of a CRLF may be the last byte searched before.
+    int from = text->readPos - 1 > start ? text->readPos - 1 : start;
+    const char* found = findBytes(text->data + from, text->length - from, "\r\n", 2);
+    if (!found)
+        return false;
+    *lineEnd = int(found - text->data);
+    text->data[*lineEnd] = '\0';
+    return true;
 }

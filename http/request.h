@@ -20,15 +20,21 @@ enum HttpRequestKind : int {
 };
 
 enum ChunkState : int {
-    ChunkSize = 0, // collecting a size line
+    ChunkSize = 0, // reading a size line
     ChunkData = 1, // passing chunk data on
-    ChunkEnd = 2,  // skipping the line break after the data
+    ChunkEnd = 2,  // reading the line break after the data
     LastChunk = 3, // the zero-size chunk has been read
 };
 
-// The size line of a chunk keeps at most this many characters; the rest of a
-// longer line is dropped.
-constexpr int ChunkLineCapacity = 10;
+// Where the chunked decoder stands inside a size line or the line break
+// after a chunk's data, so that either may be split anywhere.
+enum ChunkLinePhase : int {
+    LineStart = 0,  // blanks before the size digits; the start of a line break
+    SizeDigits = 1, // inside the size digits
+    SizeEnd = 2,    // blanks after the size digits
+    Extension = 3,  // after ";", skipped up to the LF
+    LineCr = 4,     // a CR has been read: an LF must follow
+};
 
 struct HttpRequest {
     int inUse;
@@ -61,15 +67,15 @@ struct HttpRequest {
     int statusCode;
     int reasonOffset; // in recvBuffer: the reason phrase
     int headerOffset; // in recvBuffer: the first header line
+    int interimHeadBytes; // bytes of the interim (1xx) replies already dropped
     int completed;    // ended; processRequest finishes it at the end of the pass
     int64_t bytesReceived;
     int64_t totalSize; // -1 while unknown
     char* redirectUrl;
     int redirectCount;
     int chunked;
-    char chunkLine[ChunkLineCapacity + 1];
-    int chunkLineLength;
-    int chunkRemaining;
+    ChunkLinePhase chunkLinePhase;
+    int chunkRemaining; // while a size line is read: its value so far
     ChunkState chunkState;
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed

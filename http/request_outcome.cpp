@@ -69,16 +69,15 @@ void callCompleted(HttpRequest* request)
 
 namespace {
 
-// Closes the save file. Data still in the stream's buffer is written only
-// now, so a full disk can show here first; that is a write error too. The
-// flush is asked for on its own because some C libraries' fclose drops a
-// failed flush without saying so.
+// Closes the save file. The stream is unbuffered, so every write has already
+// reached the system and a full disk has shown while the body was written;
+// a close can still fail where the file system reports write errors late
+// (network file systems), and that is a write error too.
 void closeSaveFile(HttpRequest* request)
 {
     if (!request->saveFile)
         return;
-    int closeFailed = fflush(request->saveFile) != 0;
-    closeFailed |= fclose(request->saveFile) != 0;
+    int closeFailed = fclose(request->saveFile) != 0;
     request->saveFile = nullptr;
     if (closeFailed && request->result == Ok)
         request->result = FileWriteError;

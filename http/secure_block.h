@@ -60,8 +60,11 @@ struct SecureEngine {
 // and ends with SecureChannelError.
 void installSecureEngine(const SecureEngine* engine);
 
-// Switches the secure engine of a request on (mode 1, or 4 as the start-up
-// state passes it) or off (0). 1 when done or when there is nothing to do, 0
+// The value through which the start-up state switches a request's engine on;
+// setSecureMode takes it as 1.
+constexpr int StartUpSecureMode = 4;
+
+// Switches the secure engine of a request on (mode 1, or StartUpSecureMode) or off (0). 1 when done or when there is nothing to do, 0
 // when refused: no such request, a live session, or switching off a request
 // whose URL is "https://".
 int setSecureMode(int requestId, int mode);

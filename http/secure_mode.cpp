@@ -1,12 +1,8 @@
 #include "http/request_table.h"
 #include "http/secure_block.h"
-
-#include <cstring>
+#include "http/url.h"
 
 namespace {
-
-// The mode the start-up state asks for; it means "on".
-constexpr int StartUpSecureMode = 4;
 
 const SecureEngine* installedEngine;
 
@@ -31,7 +27,7 @@ int setSecureMode(int requestId, int mode)
     // be fetched in the clear.
     if (secure->session)
         return 0;
-    if (mode == 0 && request->url && strncmp(request->url, "https://", 8) == 0)
+    if (mode == 0 && hasSecureScheme(request->url))
         return 0;
     secure->secureMode = mode;
     secure->session = nullptr;

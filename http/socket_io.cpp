@@ -4,14 +4,12 @@
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
-namespace {
+SocketHandle (*connectionSeam)(const char* host, uint16_t port) = nullptr;
 
 bool isTryLater(int error)
 {
     return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
 }
-
-} // namespace
 
 ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
 {

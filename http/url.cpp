@@ -48,6 +48,12 @@ char* copyPath(const char* path)
     return copy;
 }
 
+template <size_t Size>
+bool hasScheme(const char* url, const char (&scheme)[Size])
+{
+    return url && strncmp(url, scheme, Size - 1) == 0;
+}
+
 } // namespace
 
 UrlParse parseUrl(HttpRequest* request)
@@ -59,12 +65,12 @@ UrlParse parseUrl(HttpRequest* request)
 
     const char* url = request->url;
     const char* rest;
-    if (url && strncmp(url, "http://", 7) == 0) {
+    if (hasScheme(url, PlainScheme)) {
         request->secure = 0;
-        rest = url + 7;
-    } else if (url && strncmp(url, "https://", 8) == 0) {
+        rest = url + sizeof PlainScheme - 1;
+    } else if (hasScheme(url, SecureScheme)) {
         request->secure = 1;
-        rest = url + 8;
+        rest = url + sizeof SecureScheme - 1;
     } else {
         return UrlRejected;
     }
@@ -87,4 +93,9 @@ UrlParse parseUrl(HttpRequest* request)
     }
     request->path = copyPath(path ? path : "/");
     return request->path ? UrlParsed : UrlOutOfMemory;
+}
+
+bool hasSecureScheme(const char* url)
+{
+    return hasScheme(url, SecureScheme);
 }

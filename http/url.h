@@ -10,5 +10,10 @@ enum UrlParse : int {
     UrlParsed = 1,
 };
 
+constexpr char PlainScheme[] = "http://";
+constexpr char SecureScheme[] = "https://";
+
 // Fills secure, host, port and path from url (replacing host and path).
 UrlParse parseUrl(HttpRequest* request);
+// Whether `url` (may be null) begins with SecureScheme.
+bool hasSecureScheme(const char* url);

@@ -5,25 +5,16 @@
 #include "core/allocator.h"
 #include "core/text.h"
 
-#include "service_endpoints.h"
-
+#include <cctype>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr size_t UrlCapacity = 2048;
 constexpr size_t TextCapacity = 2048;
 
-char serviceBaseUrl[UrlCapacity];
-bool baseUrlComposed = false;
 PatchQueryRequest* runningQueries = nullptr;
-
-void composeBaseUrl()
-{
-    snprintf(serviceBaseUrl, sizeof serviceBaseUrl, "http://%s/motd/vercheck.asp", ORVAN_VERSION_CHECK_HOST);
-    baseUrlComposed = true;
-}
 
 void unlink(PatchQueryRequest* query)
 {
@@ -47,11 +38,32 @@ void reportNoPatch(PatchQueryRequest* query)
     finish(query);
 }
 
-// atoi of the key's value; `absent` when the key is not in the reply.
+// The number as atoi reads it (leading white space, a sign, the digits up to
+// the first other character; 0 without any), held within an int: a value
+// beyond it reads as the nearer limit on every system, where atoi's result
+// would be undefined (and "4294967296" read as 0, no patch, on some).
+int readInteger(const char* text)
+{
+    while (isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (magnitude < limit)
+            magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > limit)
+        magnitude = limit;
+    return int(negative ? -magnitude : magnitude);
+}
+
+// The key's number; `absent` when the key is not in the reply.
 int integerValue(const char* reply, const char* key, int absent)
 {
     const char* value = extractReplyValue(reply, key);
-    return value ? atoi(value) : absent;
+    return value ? readInteger(value) : absent;
 }
 
 void copyTextValue(char* destination, const char* reply, const char* key)
@@ -62,23 +74,11 @@ void copyTextValue(char* destination, const char* reply, const char* key)
 
 } // namespace
 
-void setPatchQueryBaseUrl(const char* baseUrl)
+int startPatchQuery(const char* serviceUrl, int productId, const char* versionUniqueId, int distributionId,
+                    PatchQueryCallback callback, int blocking, void* param)
 {
-    if (!baseUrl) {
-        baseUrlComposed = false;
-        return;
-    }
-    copyBounded(serviceBaseUrl, baseUrl, sizeof serviceBaseUrl);
-    baseUrlComposed = true;
-}
-
-int startPatchQuery(int productId, const char* versionUniqueId, int distributionId, PatchQueryCallback callback,
-                    int blocking, void* param)
-{
-    if (availabilityResult != Available || !versionUniqueId || !callback)
+    if (availabilityResult != Available || !serviceUrl || !versionUniqueId || !callback)
         return 0;
-    if (!baseUrlComposed)
-        composeBaseUrl();
 
     auto* query = static_cast<PatchQueryRequest*>(allocate(sizeof(PatchQueryRequest)));
     if (!query)
@@ -88,7 +88,7 @@ int startPatchQuery(int productId, const char* versionUniqueId, int distribution
     query->request = RequestNotStarted;
 
     char url[UrlCapacity];
-    int length = snprintf(url, sizeof url, "%s?productid=%d&versionuniqueid=%s&distid=%d&gamename=%s", serviceBaseUrl,
+    int length = snprintf(url, sizeof url, "%s?productid=%d&versionuniqueid=%s&distid=%d&gamename=%s", serviceUrl,
                           productId, versionUniqueId, distributionId, registeredGameName);
     if (length < 0 || size_t(length) >= sizeof url) {
         release(query);

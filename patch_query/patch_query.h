@@ -28,14 +28,15 @@ struct PatchQueryRequest {
     PatchQueryRequest* next; // the running queries form a list
 };
 
-// Starts the query GET <base>?productid=..&versionuniqueid=..&distid=..&gamename=..
-// with the values inserted as they are. Returns 1 when the query is under way
+// Starts the query GET <serviceUrl>?productid=..&versionuniqueid=..&distid=..&gamename=..
+// with the values inserted as they are; `serviceUrl` is the service's
+// "http://<host>/<path>" without a query. Returns 1 when the query is under way
 // (or, with `blocking`, has been run and its callback has been called); 0 when
 // it did not start: the availability check has not ended with Available, the
-// version id or callback is missing, memory ran out, the URL would reach 2048
+// service URL, version id or callback is missing, memory ran out, the URL would reach 2048
 // characters, or the request was refused. No callback comes after a 0.
-int startPatchQuery(int productId, const char* versionUniqueId, int distributionId, PatchQueryCallback callback,
-                    int blocking, void* param);
+int startPatchQuery(const char* serviceUrl, int productId, const char* versionUniqueId, int distributionId,
+                    PatchQueryCallback callback, int blocking, void* param);
 
 // Ends every query still under way without calling back. The last
 // httpCleanup frees requests without their callbacks, so a caller that

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every preset (Linux, sanitizers, Windows) and runs every test:
 # natively, under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# Windows executables under Wine.
+# Windows executables under Wine; then a smoke run of every fuzz target
+# (FUZZ_SMOKE_SECONDS each, default 5).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,14 +25,8 @@ for preset in linux sanitize windows; do
   rm -f "build-$preset.log"
   echo "=== $preset: test"
   log=$(mktemp)
-  if [ "$preset" = windows ]; then
-    # One display and a fresh Wine server for the whole run: every Wine
-    # program of the run then shares one desktop that stays up throughout.
-    wineserver -k > /dev/null 2>&1 || true
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
-  else
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
-  fi
+  # The Windows tests bring their own display (a CTest fixture).
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -n "$summary" ]; then
@@ -45,6 +40,20 @@ for preset in linux sanitize windows; do
   rm -f "$log"
 done
 
-echo "Test executables over all presets:"
+# Each fuzz target counts as one executable: passed when it ran its time
+# without a finding.
+smoke_seconds=${FUZZ_SMOKE_SECONDS:-5}
+echo "=== fuzz: smoke run, $smoke_seconds s per target"
+log=$(mktemp)
+bash scripts/fuzz.sh "$smoke_seconds" 2>&1 | tee "$log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+clean=$(grep -cE ' executions  0 findings$' "$log")
+ran=$(grep -cE ' executions  [0-9]+ findings' "$log")
+passed=$((passed + clean))
+failed=$((failed + ran - clean))
+grep -q 'fuzz: build failed' "$log" && failed=$((failed + 1))
+rm -f "$log"
+
+echo "Test executables over all presets and fuzz targets:"
 echo "$passed passed, $failed failed"
 exit $status

@@ -30,7 +30,7 @@ void onDownloadProgress(HttpRequestId request, HttpState state, const char* data
 // "<loading>\n\n<received bytes label><received>[ /<total>]" with full 64-bit
 // counts (total -1: unknown, left out). Returns the text's length.
 int formatProgressText(char* text, size_t size, int64_t bytesReceived, int64_t totalSize);
-// Bar position 0..1000 for a known total.
+// Bar position 0..ProgressBarEnd for a known total.
 int progressPosition(int64_t bytesReceived, int64_t totalSize);
 
 // At the end of a forced check: the detection error when no answer came, "no

@@ -6,12 +6,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr int FullBar = 1000;
-
-} // namespace
-
 int formatProgressText(char* text, size_t size, int64_t bytesReceived, int64_t totalSize)
 {
     // Counts are printed whole: a patch past 2 GiB must not show a negative count.
@@ -27,9 +21,9 @@ int progressPosition(int64_t bytesReceived, int64_t totalSize)
     // An empty body is complete as soon as it is announced; dividing by its
     // size would not give a number.
     if (totalSize <= 0)
-        return FullBar;
-    double position = double(bytesReceived) * 1000.0 / double(totalSize);
-    return position > FullBar ? FullBar : int(position);
+        return ProgressBarEnd;
+    double position = double(bytesReceived) * ProgressBarEnd / double(totalSize);
+    return position > ProgressBarEnd ? ProgressBarEnd : int(position);
 }
 
 void onDownloadProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived,

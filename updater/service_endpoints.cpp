@@ -1,11 +1,9 @@
 #include "updater/service_endpoints.h"
 
 #include "core/text.h"
-#include "patch_query/patch_query_internal.h"
 #include "updater/product.h"
 
-// The build constants; the header beside this file shares their file name.
-#include "generated/service_endpoints.h"
+#include "generated/build_services.h"
 
 #include <cstdio>
 
@@ -13,22 +11,29 @@ namespace {
 
 ServiceEndpoints buildEndpoints()
 {
-    ServiceEndpoints endpoints;
+    char availabilityHost[64];
     if (ORVAN_AVAILABILITY_HOST[0])
-        copyBounded(endpoints.availabilityHost, ORVAN_AVAILABILITY_HOST, sizeof endpoints.availabilityHost);
+        copyBounded(availabilityHost, ORVAN_AVAILABILITY_HOST, sizeof availabilityHost);
     else
-        snprintf(endpoints.availabilityHost, sizeof endpoints.availabilityHost, "%s.%s", GameName,
-                 ORVAN_AVAILABILITY_DOMAIN);
-    endpoints.availabilityPort = ORVAN_AVAILABILITY_PORT;
-    snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "http://%s/motd/vercheck.asp",
-             ORVAN_VERSION_CHECK_HOST);
-    snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "http://%s/xtest/insertdata.php", ORVAN_WEB_HOST);
-    return endpoints;
+        snprintf(availabilityHost, sizeof availabilityHost, "%s.%s", GameName, ORVAN_AVAILABILITY_DOMAIN);
+    return makeServiceEndpoints(availabilityHost, ORVAN_AVAILABILITY_PORT, ORVAN_VERSION_CHECK_HOST, ORVAN_WEB_HOST);
 }
 
 ServiceEndpoints current = buildEndpoints();
 
 } // namespace
+
+ServiceEndpoints makeServiceEndpoints(const char* availabilityHost, uint16_t availabilityPort,
+                                      const char* versionCheckHost, const char* webHost)
+{
+    ServiceEndpoints endpoints;
+    copyBounded(endpoints.availabilityHost, availabilityHost, sizeof endpoints.availabilityHost);
+    endpoints.availabilityPort = availabilityPort;
+    snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl, "http://%s%s", versionCheckHost,
+             VersionCheckPath);
+    snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "http://%s%s", webHost, FirstRunPath);
+    return endpoints;
+}
 
 const ServiceEndpoints& serviceEndpoints()
 {
@@ -38,11 +43,9 @@ const ServiceEndpoints& serviceEndpoints()
 void replaceServiceEndpoints(const ServiceEndpoints& endpoints)
 {
     current = endpoints;
-    setPatchQueryBaseUrl(current.versionCheckUrl);
 }
 
 void restoreServiceEndpoints()
 {
     current = buildEndpoints();
-    setPatchQueryBaseUrl(nullptr);
 }

@@ -37,9 +37,9 @@ std::string flatten(const std::string& text)
 
 std::string drawBar(int position)
 {
-    int filled = position * BarWidth / 1000;
+    int filled = position * BarWidth / ProgressBarEnd;
     return "[" + std::string(size_t(filled), '#') + std::string(size_t(BarWidth - filled), '.') + "] " +
-           std::to_string(position / 10) + "%";
+           std::to_string(position * 100 / ProgressBarEnd) + "%";
 }
 
 int commandForKey(char key)
@@ -124,7 +124,7 @@ void TerminalWindowSystem::showControl(int controlId, bool shown)
 
 void TerminalWindowSystem::setProgress(int position)
 {
-    position_ = position < 0 ? 0 : position > 1000 ? 1000 : position;
+    position_ = position < 0 ? 0 : position > ProgressBarEnd ? ProgressBarEnd : position;
     dirty_ = true;
 }
 

@@ -26,7 +26,7 @@ void startServices()
 {
     httpStartup();
     const ServiceEndpoints& endpoints = serviceEndpoints();
-    startAvailabilityCheckAt(GameName, endpoints.availabilityHost, endpoints.availabilityPort);
+    startAvailabilityCheck(GameName, endpoints.availabilityHost, endpoints.availabilityPort);
 }
 
 // A first-run fetch left unfinished must not leave its marker behind: the

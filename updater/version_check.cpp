@@ -5,6 +5,7 @@
 #include "patch_query/patch_query.h"
 #include "updater/game_files.h"
 #include "updater/product.h"
+#include "updater/service_endpoints.h"
 #include "updater/updater_state.h"
 
 #include <cstdlib>
@@ -39,7 +40,8 @@ int readVersionAndQuery()
 
     updaterState.lastVersion = number;
     updaterState.queryAnswered = 0;
-    if (startPatchQuery(ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
+    const char* serviceUrl = serviceEndpoints().versionCheckUrl;
+    if (startPatchQuery(serviceUrl, ProductId, record, letter - 'A', onPatchQueryAnswer, 0, nullptr) == 1)
         updaterState.step = AwaitPatchQuery;
     return 0;
 }

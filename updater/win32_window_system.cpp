@@ -9,9 +9,6 @@
 
 namespace {
 
-// The bar moves in tenths of a percent.
-constexpr WORD ProgressRangeEnd = 1000;
-
 void centreOnDesktop(HWND dialog)
 {
     RECT desktop;
@@ -30,7 +27,7 @@ INT_PTR CALLBACK updaterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         centreOnDesktop(dialog);
-        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, ProgressRangeEnd));
+        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, ProgressBarEnd));
         return 1;
     case WM_COMMAND:
         return onDialogCommand(int(wParam));

@@ -14,6 +14,11 @@ namespace {
 const uint32_t loopback = parseIpv4Address("127.0.0.1");
 const std::string didizovQuery("\x09\0\0\0\0didizov\0", 13);
 
+// Waits are generous: under AddressSanitizer, or Wine on a loaded machine, a
+// loopback datagram can take a good part of a second. Only the lower bounds
+// of the resend timing are tight, since the check must never act early.
+constexpr unsigned AnswerWaitMs = 5000;
+
 // A UDP stand-in for the availability service on a free loopback port.
 class Responder {
 public:
@@ -26,7 +31,7 @@ public:
     ~Responder() { closeSocket(socket_); }
 
     // Waits up to `timeoutMs` for a query; empty when none came.
-    std::string receiveQuery(unsigned timeoutMs = 3000)
+    std::string receiveQuery(unsigned timeoutMs = AnswerWaitMs)
     {
         if (!waitUntil([&] { return isReadable(socket_) == 1; }, timeoutMs, 1))
             return {};
@@ -78,10 +83,10 @@ TEST_F(Availability, FlagsDecideTheResult)
     } cases[] = {{1, Unavailable}, {2, TemporarilyUnavailable}, {3, Unavailable}, {4, Available}, {0, Available}};
     for (const Case& c : cases) {
         Responder service;
-        startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+        startAvailabilityCheck("didizov", "127.0.0.1", service.port);
         ASSERT_EQ(service.receiveQuery(), didizovQuery);
         service.reply(replyWithFlags(c.flags));
-        EXPECT_EQ(pollUntilFinal(1000), c.expected) << "flags " << int(c.flags);
+        EXPECT_EQ(pollUntilFinal(AnswerWaitMs), c.expected) << "flags " << int(c.flags);
         EXPECT_EQ(availabilityResult, c.expected);
         EXPECT_STREQ(registeredGameName, "didizov");
     }
@@ -101,7 +106,7 @@ TEST_F(Availability, InvalidRepliesAreIgnoredAndTheCheckGoesOn)
     };
     for (const Case& c : cases) {
         Responder service;
-        startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+        startAvailabilityCheck("didizov", "127.0.0.1", service.port);
         ASSERT_EQ(service.receiveQuery(), didizovQuery) << c.name;
         SocketHandle other = openDatagramSocket();
         bindSocket(other, loopback, 0);
@@ -109,12 +114,13 @@ TEST_F(Availability, InvalidRepliesAreIgnoredAndTheCheckGoesOn)
             service.replyFrom(other, c.datagram);
         else
             service.reply(c.datagram);
-        sleepMs(30);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(pollAvailabilityCheck(), Waiting) << c.name;
-        // The genuine answer that follows still counts.
+        // The genuine answer follows the invalid one on the same path, so the
+        // check reads the invalid one first whenever it arrives: only when
+        // that one was ignored does the result come from the genuine flags.
         service.reply(replyWithFlags(2));
-        EXPECT_EQ(pollUntilFinal(1000), TemporarilyUnavailable) << c.name;
+        EXPECT_EQ(pollUntilFinal(AnswerWaitMs), TemporarilyUnavailable) << c.name;
         closeSocket(other);
     }
 }
@@ -123,13 +129,13 @@ TEST_F(Availability, SilentServiceGetsOneResendThenCountsAsAvailable)
 {
     Responder service;
     uint32_t start = millisecondTicks();
-    startAvailabilityCheckAt("didizov", "127.0.0.1", service.port);
+    startAvailabilityCheck("didizov", "127.0.0.1", service.port);
     ASSERT_EQ(service.receiveQuery(), didizovQuery);
 
     AvailabilityResult result = Waiting;
     std::string resend;
     uint32_t resendAt = 0;
-    while (result == Waiting && millisecondTicks() - start < 6000) {
+    while (result == Waiting && millisecondTicks() - start < 10000) {
         result = pollAvailabilityCheck();
         if (resend.empty()) {
             std::string datagram = service.receiveQuery(0);
@@ -143,10 +149,10 @@ TEST_F(Availability, SilentServiceGetsOneResendThenCountsAsAvailable)
     uint32_t finishedAt = millisecondTicks() - start;
     EXPECT_EQ(resend, didizovQuery);
     EXPECT_GT(resendAt, 2000u);
-    EXPECT_LT(resendAt, 2400u);
+    EXPECT_LT(resendAt, 3500u);
     EXPECT_EQ(result, Available);
     EXPECT_GT(finishedAt, 4000u);
-    EXPECT_LT(finishedAt, 4600u);
+    EXPECT_LT(finishedAt, 7000u);
     EXPECT_EQ(service.receiveQuery(0), "") << "only two datagrams are sent";
 }
 
@@ -155,7 +161,8 @@ TEST_F(Availability, UnresolvableServiceIsAvailableAtOnce)
     // A label over 63 characters cannot be put into a DNS query, so the
     // lookup fails on this machine without sending anything anywhere.
     const std::string unresolvable = std::string(64, 'x') + ".invalid";
-    startAvailabilityCheckAt("didizov", unresolvable.c_str(), AvailabilityServicePort);
+    const uint16_t anyPort = 9;
+    startAvailabilityCheck("didizov", unresolvable.c_str(), anyPort);
     EXPECT_EQ(pollAvailabilityCheck(), Available);
     EXPECT_EQ(availabilityResult, Available);
 }

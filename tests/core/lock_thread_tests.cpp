@@ -13,6 +13,7 @@ namespace {
 
 struct Shared {
     Lock* lock;
+    std::atomic<int> started{0};
     std::atomic<int> entered{0};
     std::atomic<int> finished{0};
 };
@@ -20,6 +21,7 @@ struct Shared {
 unsigned long ORVAN_THREAD_CALL enterAndLeave(void* argument)
 {
     Shared* shared = static_cast<Shared*>(argument);
+    shared->started = 1;
     enterLock(shared->lock);
     shared->entered = 1;
     leaveLock(shared->lock);
@@ -39,6 +41,8 @@ TEST(Lock, IsRecursiveAndExcludesOtherThreads)
 
     ThreadHandle thread = nullptr;
     ASSERT_EQ(startThread(&enterAndLeave, 4096, &shared, &thread), 0);
+    // Only a thread already on its way into the lock shows that it waits.
+    ASSERT_TRUE(waitUntil([&] { return shared.started == 1; }, 5000));
     sleepMs(50);
     EXPECT_EQ(shared.entered, 0) << "the other thread got in while the lock was held";
     leaveLock(shared.lock);
@@ -52,10 +56,23 @@ TEST(Lock, IsRecursiveAndExcludesOtherThreads)
 
 TEST(Lock, NullIsIgnored)
 {
+    // "None" is a missing lock or block: nothing to enter, leave or free, so
+    // no allocator hook may see it.
+    AllocationFaults faults;
     enterLock(nullptr);
     leaveLock(nullptr);
     deleteLock(nullptr);
     release(nullptr);
+    EXPECT_EQ(faults.allocations(), 0);
+    EXPECT_EQ(faults.releases(), 0);
+
+    // And a real lock still works after them.
+    Lock* lock = createLock();
+    ASSERT_NE(lock, nullptr);
+    enterLock(lock);
+    leaveLock(lock);
+    deleteLock(lock);
+    EXPECT_EQ(faults.outstanding(), 0);
 }
 
 TEST(Lock, MissingMemoryGivesNoLock)

@@ -97,6 +97,45 @@ TEST(Buffers, GrowingBufferGrowsByWholeStepsAndStaysTerminated)
     destroyBuffer(&buffer);
 }
 
+namespace {
+
+// Reallocations above this size are refused and counted.
+constexpr size_t ReallocationCap = 200000;
+int refusedReallocations = 0;
+
+void* refuseLargeReallocations(void* memory, size_t size)
+{
+    if (size <= ReallocationCap)
+        return defaultAllocatorHooks().reallocateHook(memory, size);
+    ++refusedReallocations;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Buffers, WhenTheReserveIsRefusedOnePlainStepIsTakenThenNoMemory)
+{
+    // Growing by exact steps once the reserve is out of reach would copy the
+    // whole buffer for every block appended.
+    refusedReallocations = 0;
+    allocatorHooks().reallocateHook = &refuseLargeReallocations;
+    HttpRequest owner{};
+    HttpBuffer buffer;
+    ASSERT_TRUE(initBuffer(&owner, &buffer, 2048, 2048));
+    const std::string block(16384, 'x');
+    int appendsAfterRefusal = 0;
+    while (appendBytes(&buffer, block.data(), int(block.size())))
+        appendsAfterRefusal += refusedReallocations > 0;
+    allocatorHooks() = defaultAllocatorHooks();
+    EXPECT_GT(refusedReallocations, 0);
+    EXPECT_EQ(appendsAfterRefusal, 1);
+    EXPECT_EQ(owner.result, NoMemory);
+    EXPECT_EQ(buffer.length % int(block.size()), 0);
+    EXPECT_LE(size_t(buffer.capacity), ReallocationCap);
+    EXPECT_EQ(buffer.data[buffer.length], '\0');
+    destroyBuffer(&buffer);
+}
+
 TEST(Buffers, ReadOnlyViewRefusesAppendsWithoutEndingItsRequest)
 {
     HttpRequest owner{};
@@ -172,8 +211,6 @@ protected:
         Decoded decoded{failed, request->completed, request->result,
                         std::string(request->bodyBuffer.data, size_t(request->bodyBuffer.length))};
         EXPECT_EQ(request->bytesReceived, int64_t(decoded.body.size()));
-        // The size line is kept in a fixed field; what follows it is untouched.
-        EXPECT_LE(request->chunkLineLength, ChunkLineCapacity);
         EXPECT_EQ(request->busy, 0);
         EXPECT_EQ(request->peerClosed, 0);
         freeRequest(request);
@@ -199,11 +236,18 @@ TEST_F(ChunkedBodies, SameResultWholeByteByByteAndSplitAnywhere)
         {"hex digits of both cases", "a\r\n0123456789\r\nA\r\nabcdefghij\r\n0\r\n\r\n", false, 1,
          "0123456789abcdefghij"},
         {"bare LF line ends", "3\nabc\n0\n\n", false, 1, "abc"},
-        {"long extension beyond the kept line", "3;name=a-long-extension-value\r\nabc\r\n0\r\n\r\n", false, 1, "abc"},
+        {"long extension", "3;name=a-long-extension-value\r\nabc\r\n0\r\n\r\n", false, 1, "abc"},
         {"last chunk waits for one more byte", "3\r\nabc\r\n0\r\n", false, 0, "abc"},
         {"largest chunk size accepted", "7fffffff\r\nabc", false, 0, "abc"},
         {"chunk size too large for the field", "80000000\r\nabc", true, 1, ""},
         {"size line without a number", "3\r\nabc\r\n;x\r\n", true, 1, "abc"},
+        {"leading zeros beyond ten characters", "000000000003\r\nabc\r\n0000000000000\r\n\r\n", false, 1,
+         "abc"},
+        {"blanks around the size", " \t3\t \r\nabc\r\n0 \r\n\r\n", false, 1, "abc"},
+        {"nine significant digits", "100000003\r\nabc", true, 1, ""},
+        {"a prefix before the digits", "0x3\r\nabc\r\n0\r\n\r\n", true, 1, ""},
+        {"a CR inside the size line", "3\rx\nabc\r\n0\r\n\r\n", true, 1, ""},
+        {"chunk data longer than its size", "3\r\nabcd\r\n0\r\n\r\n", true, 1, "abc"},
     };
     for (const ChunkCase& row : cases) {
         SCOPED_TRACE(row.name);

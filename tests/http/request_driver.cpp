@@ -1,11 +1,11 @@
 #include "tests/http/request_driver.h"
 
 #include "core/config.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 
 int recordCompletion(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param)
 {
@@ -59,26 +59,31 @@ Outcome fetchToFile(const std::string& url, const std::string& fileName)
     return outcome;
 }
 
-std::string readWholeFile(const std::string& name)
-{
-    FILE* file = fopen(name.c_str(), "rb");
-    if (!file)
-        return "<missing>";
-    std::string bytes;
-    char block[4096];
-    size_t count;
-    while ((count = fread(block, 1, sizeof block, file)) > 0)
-        bytes.append(block, count);
-    fclose(file);
-    return bytes;
-}
+namespace {
+
+// The program's scratch folder, removed with what is left in it at exit.
+class ProgramScratch {
+public:
+    ProgramScratch() : path_(makeScratchFolder("orvan-http-")) {}
+    ~ProgramScratch()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace
 
 std::string scratchPath(const std::string& name)
 {
-    const char* folder = getenv(ORVAN_WINDOWS ? "TEMP" : "TMPDIR");
-    if (!folder)
-        folder = ORVAN_WINDOWS ? "." : "/tmp";
+    static ProgramScratch scratch;
+    EXPECT_FALSE(scratch.path().empty()) << "no scratch folder";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string prefix = test ? std::string(test->test_suite_name()) + "_" + test->name() + "_" : "";
-    return std::string(folder) + ORVAN_PATH_SEPARATOR_TEXT + "orvan_http_" + prefix + name;
+    return scratch.path() + ORVAN_PATH_SEPARATOR_TEXT + prefix + name;
 }

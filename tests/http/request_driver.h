@@ -2,6 +2,7 @@
 #pragma once
 
 #include "http/http.h"
+#include "tests/support/files.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +38,8 @@ Outcome fetch(const std::string& url, const char* headers = nullptr);
 // The same, saved to `fileName`.
 Outcome fetchToFile(const std::string& url, const std::string& fileName);
 
-// The file's bytes, or "<missing>".
-std::string readWholeFile(const std::string& name);
-// A path for a scratch file of this test run.
+// A path in this test program's own scratch folder (made once, removed at
+// exit), named after the running test and `name`.
 std::string scratchPath(const std::string& name);
 
 #include "core/clock.h"

@@ -17,27 +17,11 @@ protected:
     void TearDown() override { httpCleanup(); }
 };
 
-void writeFile(const std::string& name, const std::string& bytes)
-{
-    FILE* file = fopen(name.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 // Names in the working folder through which every write fails for want of
 // space, made by this suite's CTest fixture (links to /dev/full natively,
 // device nodes of their own for the Windows build). Deleting one, as the
 // client does after a failed write, removes only that name.
 const char* const fullDiskNames[] = {"full_disk_1", "full_disk_2"};
-
-bool exists(const char* name)
-{
-    FILE* file = fopen(name, "rb");
-    if (file)
-        fclose(file);
-    return file != nullptr;
-}
 
 } // namespace
 
@@ -65,11 +49,11 @@ TEST_F(SaveFiles, FileIsTruncatedAtOnceAndACancelLeavesWhatWasWritten)
 TEST_F(SaveFiles, FullDiskEndsWithFileWriteErrorAndRemovesTheFile)
 {
     for (const char* name : fullDiskNames)
-        if (!exists(name))
+        if (!fileIsThere(name))
             GTEST_SKIP() << name << " is missing: it is made by this suite's ctest fixture (for the Windows "
                          << "build as a device node, which needs root)";
-    // A small body fails only when the stream is flushed at the end; a large
-    // one already while it is written.
+    // A body within one receive block and one spread over many: both fail
+    // while they are written, the file being unbuffered.
     const size_t sizes[] = {10, 100000};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(sizes[i]);
@@ -81,7 +65,7 @@ TEST_F(SaveFiles, FullDiskEndsWithFileWriteErrorAndRemovesTheFile)
         // Wine refuses to delete a device node, so only the native builds
         // can see the name go.
         if (!ORVAN_WINDOWS) {
-            EXPECT_FALSE(exists(fullDiskNames[i]));
+            EXPECT_FALSE(fileIsThere(fullDiskNames[i]));
         }
     }
 }

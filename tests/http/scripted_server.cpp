@@ -87,6 +87,7 @@ void ScriptedServer::serve()
         setSocketBlocking(connection, 0);
         bool keepServing = serveConnection(connection, script);
         shutdownAndCloseSocket(connection);
+        ++connectionsClosed_;
         if (!keepServing)
             return;
     }

@@ -51,6 +51,8 @@ public:
     std::vector<std::string> requests() const;
     // Lets the server past its next gate.
     void openGate() { ++gatesOpened_; }
+    // Connections the server has closed (or given up on) so far.
+    int connectionsClosed() const { return connectionsClosed_; }
 
 private:
     void serve();
@@ -62,6 +64,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> gatesOpened_{0};
+    std::atomic<int> connectionsClosed_{0};
     int gatesPassed_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;

@@ -2,10 +2,7 @@
 
 #include "core/clock.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -113,14 +110,6 @@ std::string patternBytes(size_t length)
     if (bytes.size() != length)
         return ::testing::AssertionFailure() << bytes.size() << " bytes instead of " << length;
     return ::testing::AssertionSuccess();
-}
-
-std::string readWholeFile(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 HttpRequestId startTransfer(Transfer& transfer)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "http/http.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ std::string patternBytes(size_t length);
 // Compares with the pattern and describes the first difference, without
 // printing megabytes on failure.
 ::testing::AssertionResult isPattern(const std::string& bytes, size_t length);
-
-std::string readWholeFile(const std::string& name);
 
 enum class Destination { Memory, File };
 

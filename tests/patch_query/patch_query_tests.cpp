@@ -10,6 +10,7 @@
 #include "tests/support/allocation_faults.h"
 #include "tests/support/wait.h"
 #include "tests/updater/support/service_kit_env.h"
+#include "updater/service_endpoints.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,11 @@ std::string patchUrl()
     return serviceKit::httpUrl("/patches/OrvanPatch.exe");
 }
 
+std::string versionCheckUrl()
+{
+    return serviceKit::httpUrl(VersionCheckPath);
+}
+
 class PatchQuery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,14 +57,12 @@ protected:
         ASSERT_TRUE(serviceKit::running()) << "run through tests/fixtures/with_service_kit.sh";
         copyBounded(registeredGameName, "didizov", sizeof registeredGameName);
         availabilityResult = Available;
-        setPatchQueryBaseUrl(serviceKit::httpUrl("/motd/vercheck.asp").c_str());
         httpStartup();
     }
 
     void TearDown() override
     {
         httpCleanup();
-        setPatchQueryBaseUrl(nullptr);
         availabilityResult = Waiting;
     }
 
@@ -82,7 +86,7 @@ protected:
 
     Answer ask(const char* versionUniqueId)
     {
-        EXPECT_EQ(startPatchQuery(12123, versionUniqueId, 2, collectAnswer, 0, &answers), 1);
+        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, versionUniqueId, 2, collectAnswer, 0, &answers), 1);
         runUntilAnswered();
         EXPECT_EQ(answers.received.size(), 1u) << versionUniqueId;
         return answers.received.empty() ? Answer{-1, -1, "", -1, ""} : answers.received.back();
@@ -110,6 +114,9 @@ TEST_F(PatchQuery, ReadsTheReplyKeys)
         {"lockout", {1, 1, "", 0, ""}},
         // atoi throughout: "2a" is 2, "abc" 0, " 7x" 7.
         {"atoi", {1, 1, "", 0, ""}},
+        // Numbers beyond an int read as the nearer limit, never as 0 or
+        // whatever the system's atoi makes of them.
+        {"overflow", {1, 1, "", 2147483647, ""}},
         {"nonnumeric", {0, 0, "", 0, ""}},
         {"nokeys", {0, 0, "", 0, ""}},
         // A value at the very end keeps the reply's line break.
@@ -135,18 +142,17 @@ TEST_F(PatchQuery, SendsTheValuesAsTheyAre)
 {
     serviceKit::AccessLog log;
     ask("full");
-    std::vector<std::string> requests = log.awaitLines("vercheck", 1);
+    std::vector<std::string> requests = log.awaitLines(VersionCheckPath, 1);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].rfind("GET /motd/vercheck.asp?productid=12123&versionuniqueid=full&distid=2&gamename=didizov "
-                                "HTTP/1.1 200",
-                                0),
-              0u)
+    std::string expected = "GET " + std::string(VersionCheckPath) +
+                           "?productid=12123&versionuniqueid=full&distid=2&gamename=didizov HTTP/1.1 200";
+    EXPECT_EQ(requests[0].rfind(expected, 0), 0u)
         << requests[0];
 }
 
 TEST_F(PatchQuery, BlockingQueryHasAnsweredWhenItReturns)
 {
-    EXPECT_EQ(startPatchQuery(12123, "lockout", 0, collectAnswer, 1, &answers), 1);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "lockout", 0, collectAnswer, 1, &answers), 1);
     ASSERT_EQ(answers.received.size(), 1u);
     EXPECT_EQ(answers.received[0].mandatory, 1);
 }
@@ -156,17 +162,18 @@ TEST_F(PatchQuery, RefusedQueriesNeverCallBack)
     serviceKit::AccessLog log;
     for (AvailabilityResult notAvailable : {Waiting, Unavailable, TemporarilyUnavailable}) {
         availabilityResult = notAvailable;
-        EXPECT_EQ(startPatchQuery(12123, "full", 0, collectAnswer, 0, &answers), 0) << notAvailable;
+        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, collectAnswer, 0, &answers), 0) << notAvailable;
     }
     availabilityResult = Available;
-    EXPECT_EQ(startPatchQuery(12123, nullptr, 0, collectAnswer, 0, &answers), 0);
-    EXPECT_EQ(startPatchQuery(12123, "full", 0, nullptr, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(nullptr, 12123, "full", 0, collectAnswer, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, nullptr, 0, collectAnswer, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, nullptr, 0, &answers), 0);
     // The whole URL must stay below 2048 characters.
-    EXPECT_EQ(startPatchQuery(12123, std::string(2000, 'v').c_str(), 0, collectAnswer, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, std::string(2000, 'v').c_str(), 0, collectAnswer, 0, &answers), 0);
 
     settle();
     EXPECT_TRUE(answers.received.empty());
-    EXPECT_TRUE(log.lines("vercheck").empty());
+    EXPECT_TRUE(log.lines(VersionCheckPath).empty());
 }
 
 // Fails each allocation in turn, from the query's own record on into the
@@ -183,7 +190,7 @@ TEST_F(PatchQuery, ExhaustedMemoryNeverLeaksOrCallsBackTwice)
             answers = {};
             faults.failNth(n);
             long failuresBefore = faults.failures();
-            if (startPatchQuery(12123, "full", 0, collectAnswer, 0, &answers) == 0) {
+            if (startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, collectAnswer, 0, &answers) == 0) {
                 settle();
                 EXPECT_TRUE(answers.received.empty()) << "allocation " << n;
                 continue;
@@ -209,8 +216,8 @@ TEST_F(PatchQuery, CancelledQueriesNeverCallBack)
     {
         AllocationFaults faults;
         httpStartup();
-        EXPECT_EQ(startPatchQuery(12123, "full", 0, collectAnswer, 0, &answers), 1);
-        EXPECT_EQ(startPatchQuery(12123, "lockout", 0, collectAnswer, 0, &answers), 1);
+        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, collectAnswer, 0, &answers), 1);
+        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "lockout", 0, collectAnswer, 0, &answers), 1);
         cancelPatchQueries();
         settle();
         EXPECT_TRUE(answers.received.empty());
@@ -218,7 +225,7 @@ TEST_F(PatchQuery, CancelledQueriesNeverCallBack)
         EXPECT_EQ(faults.outstanding(), 0);
     }
     httpStartup();
-    EXPECT_EQ(startPatchQuery(12123, "full", 0, collectAnswer, 0, &answers), 1);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, collectAnswer, 0, &answers), 1);
     runUntilAnswered();
     EXPECT_EQ(answers.received.size(), 1u);
 }

@@ -10,6 +10,7 @@ namespace {
 std::atomic<long> allocationCount{0};
 std::atomic<long> failureCount{0};
 std::atomic<long> liveBlocks{0};
+std::atomic<long> releaseCount{0};
 std::atomic<long> failAt{0};
 std::atomic<bool> failOnward{false};
 
@@ -35,6 +36,7 @@ void* countedAllocate(size_t size)
 
 void countedRelease(void* memory)
 {
+    ++releaseCount;
     if (memory)
         --liveBlocks;
     free(memory);
@@ -57,6 +59,7 @@ AllocationFaults::AllocationFaults()
     allocationCount = 0;
     failureCount = 0;
     liveBlocks = 0;
+    releaseCount = 0;
     failAt = 0;
     failOnward = false;
     AllocatorHooks hooks = defaultAllocatorHooks();
@@ -93,6 +96,11 @@ long AllocationFaults::allocations() const
 long AllocationFaults::failures() const
 {
     return failureCount;
+}
+
+long AllocationFaults::releases() const
+{
+    return releaseCount;
 }
 
 long AllocationFaults::outstanding() const

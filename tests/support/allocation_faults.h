@@ -18,6 +18,8 @@ public:
     void failFrom(long n);
     long allocations() const;
     long failures() const;
+    // Calls of the release hook, null included.
+    long releases() const;
     // Blocks handed out through the hooks and not yet released.
     long outstanding() const;
 };

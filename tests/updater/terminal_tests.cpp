@@ -1,7 +1,8 @@
 // The terminal front end: the text conversion, and the dialog driven through
 // a pipe the way a script drives orvan_updater, as a transcript on a file.
 #include "tests/updater/support/recording_process_system.h"
-#include "tests/updater/support/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/updater/support/kit_endpoints.h"
 #include "tests/updater/support/service_kit_env.h"
 #include "updater/dialog_views.h"

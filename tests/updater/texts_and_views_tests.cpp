@@ -3,7 +3,8 @@
 // final message of a forced check, and the dialog's button rules.
 #include "tests/updater/support/recording_process_system.h"
 #include "tests/updater/support/recording_window_system.h"
-#include "tests/updater/support/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 #include "updater/dialog_views.h"
 #include "updater/messages.h"
 #include "updater/update_steps.h"

@@ -7,7 +7,8 @@
 #include "core/file.h"
 #include "tests/updater/support/recording_process_system.h"
 #include "tests/updater/support/recording_window_system.h"
-#include "tests/updater/support/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/updater/support/kit_endpoints.h"
 #include "tests/updater/support/service_kit_env.h"
 #include "updater/messages.h"
@@ -100,7 +101,7 @@ protected:
     static std::vector<std::string> queries(const serviceKit::AccessLog& log)
     {
         std::vector<std::string> asked;
-        for (const std::string& line : log.lines("/motd/vercheck.asp?")) {
+        for (const std::string& line : log.lines(std::string(VersionCheckPath) + "?")) {
             size_t from = line.find("versionuniqueid=");
             size_t to = line.find("&gamename=");
             asked.push_back(line.substr(from, to - from));
@@ -284,13 +285,13 @@ TEST_F(UpdaterRun, VersionFileDecidesWhetherToAsk)
         run("-f");
 
         if (c.query) {
-            std::vector<std::string> lines = log.awaitLines("/motd/vercheck.asp?", 1);
+            std::vector<std::string> lines = log.awaitLines(std::string(VersionCheckPath) + "?", 1);
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find(std::string(c.query) + "&gamename=didizov"), std::string::npos) << lines[0];
         } else {
             // No answer ever came: a forced check says so.
             EXPECT_EQ(windows.boxes(), std::vector<std::string>{text(MsgDetectError)});
-            EXPECT_TRUE(log.lines("/motd/vercheck.asp").empty());
+            EXPECT_TRUE(log.lines(VersionCheckPath).empty());
         }
     }
 }
@@ -324,7 +325,7 @@ TEST_F(UpdaterRun, FirstRunFetchLeavesAnEmptyMarkerOnlyWhenItSucceeded)
         const char* path;
         bool markerAfter;
     };
-    const Case cases[] = {{"/xtest/insertdata.php", true}, {"/xtest/missing.php", false}};
+    const Case cases[] = {{FirstRunPath, true}, {"/xtest/missing.php", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ScratchDirectory runDirectory;

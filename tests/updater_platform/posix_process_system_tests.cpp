@@ -1,5 +1,6 @@
 // What the POSIX process system adds of its own: where the data folder is,
 // how paths are joined, and how a command line finds its program.
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait.h"
 #include "updater/posix_process_system.h"
 
@@ -24,9 +25,8 @@ class PosixProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("orvan-posix-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = makeScratchFolder("orvan-posix-");
+        ASSERT_FALSE(folder.empty());
         previousDirectory = fs::current_path();
         fs::current_path(folder);
         for (const char* name : {"HOME", "XDG_DATA_HOME", "PATH"}) {

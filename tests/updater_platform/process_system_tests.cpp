@@ -1,6 +1,7 @@
 // The real process system of the platform: processes started, polled and
 // ended; the download folder made under the user's data folder.
 #include "core/config.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait.h"
 #include "tests/updater_platform/platform_processes.h"
 #include "updater/patch_process.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,8 +74,11 @@ TEST_F(PlatformProcessTest, MissingProgramDoesNotStart)
 {
     updaterState.patchProcess = NoProcess;
     EXPECT_EQ(-1, startProcess("orvan-test-no-such-program"));
-    std::string missingPath = (fs::temp_directory_path() / "orvan-test-missing" / "OrvanPatch.exe").string();
+    fs::path scratch = makeScratchFolder("orvan-missing-");
+    ASSERT_FALSE(scratch.empty());
+    std::string missingPath = (scratch / "missing" / "OrvanPatch.exe").string();
     EXPECT_EQ(-1, startProcess(missingPath.c_str()));
+    fs::remove_all(scratch);
     EXPECT_EQ(NoProcess, updaterState.patchProcess);
 }
 
@@ -89,9 +92,8 @@ TEST_F(PlatformProcessTest, ExitCodeOfAnUnknownHandleFails)
 
 TEST_F(PlatformProcessTest, DownloadFolderIsMadeAndReusedAndThePatchRunsFromIt)
 {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path dataFolder = fs::temp_directory_path() / ("orvan-data-" + std::to_string(stamp));
-    fs::remove_all(dataFolder);
+    fs::path dataFolder = makeScratchFolder("orvan-data-");
+    ASSERT_FALSE(dataFolder.empty());
     bool chosen = useDataFolder((dataFolder / "nested").string());
 
     ASSERT_EQ(1, preparePatchPath());

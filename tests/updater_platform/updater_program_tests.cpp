@@ -1,13 +1,13 @@
 // OrvanUpdater.exe as a whole, on the one path that needs no network: with
 // updates declined ("mix\dontupdate") it starts the game from the current
 // directory and ends.
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,8 +26,8 @@ fs::path besideThisProgram(const char* name)
 
 TEST(UpdaterProgram, WithUpdatesDeclinedItStartsTheGameAndEnds)
 {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path gameFolder = fs::temp_directory_path() / ("orvan-game-" + std::to_string(stamp));
+    fs::path gameFolder = makeScratchFolder("orvan-game-");
+    ASSERT_FALSE(gameFolder.empty());
     fs::create_directories(gameFolder / "mix");
     std::ofstream(gameFolder / "mix" / "dontupdate").close();
     fs::copy_file(besideThisProgram(UPDATER_PLATFORM_HELPER_NAME), gameFolder / "Orvan.exe");

@@ -1,16 +1,25 @@
 // fetch: downloads with the HTTP client.
 //
-//   fetch [POST OPTIONS] URL [FILE]  saves the body to FILE, or writes it
-//                                to standard output
-//   fetch --parallel N LIST      fetches every URL of the file LIST (one a
-//                                line), N at a time, and discards the bodies
+//   fetch [LIMITS] [POST OPTIONS] URL [FILE]  saves the body to FILE, or
+//                                     writes it to standard output
+//   fetch [LIMITS] --parallel N LIST  fetches every URL of the file LIST (one
+//                                     a line), N at a time, and discards the
+//                                     bodies
 //
-// Any of these options makes the request a POST with a body of their parts,
-// in the order given (fetch --help lists them).
+// Any POST option makes the request a POST with a body of their parts, in
+// the order given (fetch --help lists them).
+//
+// LIMITS, in seconds (fractions allowed), over the whole run:
+//   --max-time S     the run may take at most S seconds
+//   --speed-time S   no body byte for S seconds (from the start on), sent
+//                    or received, ends it
+// The library itself waits as long as a server lets it; these limits are the
+// caller's, enforced by cancelling the running requests (cancelRequest).
 //
 // Progress goes to standard error when that is a terminal. The exit status is
 // the request's HttpResult (0 for Ok; with --parallel the first failure's),
-// or 255 when a request could not be started.
+// 28 when a time limit ended the run, or 255 when a request could not be
+// started.
 //
 // Every request runs without blocking: the program starts it, then calls
 // thinkRequests() until the CompletedCallback says that it has ended.
@@ -24,12 +33,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 const int NotStarted = 255;
+const int TimedOut = 28; // as curl reports an operation timeout
 
 struct Run {
     std::vector<std::string> queue; // the URLs of --parallel
@@ -42,6 +53,11 @@ struct Run {
     uint32_t lastShown = 0;
     int64_t bytesReceived = 0;
     int64_t totalSize = -1;
+    std::set<HttpRequestId> runningIds;
+    uint32_t maxTimeMs = 0;   // 0: no limit
+    uint32_t speedTimeMs = 0; // 0: no limit
+    uint32_t startTick = 0;
+    uint32_t lastByteTick = 0;
 };
 
 void noteStatus(Run& run, int status)
@@ -66,6 +82,7 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     if (!data)
         return;
     run.bytesArrived = true;
+    run.lastByteTick = millisecondTicks();
     run.bytesReceived = bytesReceived;
     run.totalSize = totalSize;
     uint32_t now = millisecondTicks();
@@ -75,17 +92,20 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     }
 }
 
-// Body bytes going out count as activity too: the loop does not pause
-// while a post streams.
+// Body bytes going out count as activity too: the loop does not pause while
+// a post streams, and a long upload is no stalled transfer.
 void onPostProgress(HttpRequestId, int64_t, int64_t, int, int, void* param)
 {
-    static_cast<Run*>(param)->bytesArrived = true;
+    Run& run = *static_cast<Run*>(param);
+    run.bytesArrived = true;
+    run.lastByteTick = millisecondTicks();
 }
 
 // A memory body is written out whole once the request has ended.
-int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, void* param)
+int writeBodyOut(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param)
 {
     Run& run = *static_cast<Run*>(param);
+    run.runningIds.erase(id);
     if (body && length > 0 && fwrite(body, 1, static_cast<size_t>(length), stdout) != static_cast<size_t>(length))
         result = FileWriteError;
     noteStatus(run, result);
@@ -93,9 +113,10 @@ int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, v
     return 1; // the library frees the body
 }
 
-int keepResult(HttpRequestId, HttpResult result, char*, int64_t, void* param)
+int keepResult(HttpRequestId id, HttpResult result, char*, int64_t, void* param)
 {
     Run& run = *static_cast<Run*>(param);
+    run.runningIds.erase(id);
     noteStatus(run, result);
     --run.running;
     return 1;
@@ -106,12 +127,31 @@ int keepResult(HttpRequestId, HttpResult result, char*, int64_t, void* param)
 bool startQueued(Run& run)
 {
     for (; run.next < run.queue.size() && run.running < run.parallel; ++run.next, ++run.running) {
-        if (startRequest(run.queue[run.next].c_str(), nullptr, nullptr, 0, nullptr, 0, 0, &onProgress, &keepResult,
-                         &run) == RequestNotStarted) {
+        HttpRequestId id = startRequest(run.queue[run.next].c_str(), nullptr, nullptr, 0, nullptr, 0, 0, &onProgress,
+                                        &keepResult, &run);
+        if (id == RequestNotStarted) {
             noteStatus(run, NotStarted);
             return false;
         }
+        run.runningIds.insert(id);
     }
+    return true;
+}
+
+// When a time limit has passed, cancels every running request and ends the
+// run with TimedOut.
+bool timeLimitReached(Run& run)
+{
+    uint32_t now = millisecondTicks();
+    bool reached = (run.maxTimeMs && now - run.startTick >= run.maxTimeMs) ||
+                   (run.speedTimeMs && now - run.lastByteTick >= run.speedTimeMs);
+    if (!reached)
+        return false;
+    for (HttpRequestId id : run.runningIds)
+        cancelRequest(id);
+    run.runningIds.clear();
+    run.running = 0;
+    noteStatus(run, TimedOut);
     return true;
 }
 
@@ -122,14 +162,15 @@ void driveRequests(Run& run)
     while (startQueued(run) && run.running > 0) {
         run.bytesArrived = false;
         thinkRequests();
+        if (timeLimitReached(run))
+            break;
         if (!run.bytesArrived)
             sleepMs(1);
     }
 }
 
-int fetchOne(const char* url, const char* fileName, HttpPost* post)
+int fetchOne(Run& run, const char* url, const char* fileName, HttpPost* post)
 {
-    Run run;
     run.showProgress = isTerminal(stderr);
     setPostProgress(post, &onPostProgress, &run);
     HttpRequestId id;
@@ -141,6 +182,7 @@ int fetchOne(const char* url, const char* fileName, HttpPost* post)
     }
     if (id == RequestNotStarted)
         return NotStarted;
+    run.runningIds.insert(id);
     run.running = 1;
     driveRequests(run);
     if (run.showProgress) {
@@ -152,9 +194,8 @@ int fetchOne(const char* url, const char* fileName, HttpPost* post)
     return run.status;
 }
 
-int fetchMany(int parallel, const char* listName)
+int fetchMany(Run& run, int parallel, const char* listName)
 {
-    Run run;
     run.parallel = parallel;
     std::ifstream list(listName);
     for (std::string line; std::getline(list, line);) {
@@ -169,25 +210,33 @@ int fetchMany(int parallel, const char* listName)
     return run.status;
 }
 
-const char* const Usage = "usage: fetch [POST OPTIONS] URL [FILE]\n"
-                          "       fetch --parallel N URL-LIST-FILE\n"
-                          "\n"
-                          "POST options (each adds a part; any of them makes the request a POST):\n"
-                          "  -d NAME=VALUE              a form field, form-encoded\n"
-                          "  -F NAME=VALUE              a form field (a multipart field when files are posted)\n"
-                          "  -F NAME=@PATH[;type=TYPE]  a file read from PATH (multipart; TYPE defaults to\n"
-                          "                             application/octet-stream)\n"
-                          "  --xml FILE                 an XML document read from FILE (text/xml)\n"
-                          "  --dime                     send the files and XML document as a DIME message\n";
+void printUsage(FILE* out)
+{
+    fprintf(out,
+            "usage: fetch [LIMITS] [POST OPTIONS] URL [FILE]\n"
+            "       fetch [LIMITS] --parallel N URL-LIST-FILE\n"
+            "LIMITS, in seconds, over the whole run:\n"
+            "  --max-time S    end the run after S seconds\n"
+            "  --speed-time S  end the run when no body byte has moved for S seconds\n"
+            "POST options (each adds a part; any of them makes the request a POST):\n"
+            "  -d NAME=VALUE              a form field, form-encoded\n"
+            "  -F NAME=VALUE              a form field (a multipart field when files are posted)\n"
+            "  -F NAME=@PATH[;type=TYPE]  a file read from PATH (multipart; TYPE defaults to\n"
+            "                             application/octet-stream)\n"
+            "  --xml FILE                 an XML document read from FILE (text/xml)\n"
+            "  --dime                     send the files and XML document as a DIME message\n"
+            "exit status: 0 Ok, 1-17 the request's HttpResult, %d a time limit ended the run,\n"
+            "             %d a request could not be started\n",
+            TimedOut, NotStarted);
+}
 
 int usage()
 {
-    fputs(Usage, stderr);
+    printUsage(stderr);
     return NotStarted;
 }
 
-// The XML documents read by --xml: the post copies them, but they are kept
-// until the end anyway for simplicity.
+// An XML document read from a file; the post keeps its own copy.
 bool addXmlFile(HttpPost* post, const char* name)
 {
     std::ifstream file(name, std::ios::binary);
@@ -215,27 +264,57 @@ bool addFormPart(HttpPost* post, const std::string& argument, bool encoded)
     return addPostDiskFile(post, name.c_str(), path.c_str(), fileName.c_str(), type.c_str()) != 0;
 }
 
-// Reads the POST options at the front of the arguments into `post` (created
-// on the first); `next` is left at the first other argument. False on a bad
-// option.
-bool readPostOptions(int argc, char** argv, int& next, HttpPost*& post)
+// Takes the POST options from the front of the arguments into `post`
+// (created on the first); false on a bad one.
+bool takePostOptions(HttpPost*& post, int& argc, char**& argv)
 {
-    for (; next < argc; ++next) {
-        std::string option = argv[next];
+    while (argc >= 2) {
+        std::string option = argv[1];
         bool takesValue = option == "-d" || option == "-F" || option == "--xml";
         if (!takesValue && option != "--dime")
             return true;
-        if (takesValue && next + 1 >= argc)
+        if (takesValue && argc < 3)
             return false;
         if (!post && !(post = createPost()))
             return false;
         bool added = option == "--dime" ? usePostDime(post) != 0
-                     : option == "--xml" ? addXmlFile(post, argv[++next])
-                                         : addFormPart(post, argv[++next], option == "-d");
+                     : option == "--xml" ? addXmlFile(post, argv[2])
+                                         : addFormPart(post, argv[2], option == "-d");
         if (!added) {
-            fprintf(stderr, "fetch: cannot add %s %s\n", option.c_str(), option == "--dime" ? "" : argv[next]);
+            fprintf(stderr, "fetch: cannot add %s %s\n", option.c_str(), takesValue ? argv[2] : "");
             return false;
         }
+        argc -= takesValue ? 2 : 1;
+        argv += takesValue ? 2 : 1;
+    }
+    return true;
+}
+
+// Seconds as given (fractions allowed) in milliseconds; 0 when not positive.
+uint32_t parseSeconds(const char* text)
+{
+    char* end = nullptr;
+    double seconds = strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds > 0) || seconds > 4e6)
+        return 0;
+    uint32_t ms = static_cast<uint32_t>(seconds * 1000 + 0.5);
+    return ms > 0 ? ms : 1;
+}
+
+// Takes the time limits from the front of the arguments; false on a bad one.
+bool takeLimits(Run& run, int& argc, char**& argv)
+{
+    while (argc >= 3) {
+        std::string option = argv[1];
+        uint32_t* limit = option == "--max-time" ? &run.maxTimeMs : option == "--speed-time" ? &run.speedTimeMs
+                                                                                               : nullptr;
+        if (!limit)
+            return true;
+        *limit = parseSeconds(argv[2]);
+        if (*limit == 0)
+            return false;
+        argc -= 2;
+        argv += 2;
     }
     return true;
 }
@@ -245,23 +324,30 @@ bool readPostOptions(int argc, char** argv, int& next, HttpPost*& post)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-        fputs(Usage, stdout);
+        printUsage(stdout);
         return 0;
     }
-    httpStartup();
-    int status;
-    if (argc >= 2 && strcmp(argv[1], "--parallel") == 0) {
-        status = argc == 4 ? fetchMany(atoi(argv[2]), argv[3]) : usage();
-    } else {
-        int next = 1;
-        HttpPost* post = nullptr;
-        bool optionsRead = readPostOptions(argc, argv, next, post);
-        int left = argc - next;
-        status = optionsRead && (left == 1 || left == 2)
-                     ? fetchOne(argv[next], left == 2 ? argv[next + 1] : nullptr, post)
-                     : usage();
+    Run run;
+    HttpPost* post = nullptr;
+    bool parallel = false;
+    bool understood = takeLimits(run, argc, argv);
+    if (understood && argc >= 2 && strcmp(argv[1], "--parallel") == 0)
+        parallel = true;
+    else if (understood)
+        understood = takePostOptions(post, argc, argv);
+    if (!understood || argc < 2 || argc > (parallel ? 4 : 3)) {
         freePost(post);
+        return usage();
     }
+    httpStartup();
+    run.startTick = millisecondTicks();
+    run.lastByteTick = run.startTick;
+    int status;
+    if (parallel)
+        status = argc == 4 ? fetchMany(run, atoi(argv[2]), argv[3]) : usage();
+    else
+        status = fetchOne(run, argv[1], argc == 3 ? argv[2] : nullptr, post);
     httpCleanup();
+    freePost(post);
     return status;
 }

@@ -6,8 +6,8 @@
 set -euo pipefail
 
 kit_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# Debian keeps nginx in /usr/sbin, which is not on every user's PATH.
-nginx_program=$(command -v nginx || echo /usr/sbin/nginx)
+# shellcheck source=nginx_launcher.sh
+. "$kit_dir/nginx_launcher.sh"
 
 usage() {
     cat >&2 << 'EOF'
@@ -67,12 +67,6 @@ compile_manifest() {
 
 is_number() { [[ $1 =~ ^[0-9]+$ ]]; }
 
-# Something accepts connections on the TCP port.
-tcp_port_busy() { (exec 3<> "/dev/tcp/127.0.0.1/$1") 2> /dev/null; }
-
-# Below the kernel's ephemeral range, so outgoing connections never hold it.
-random_tcp_port() { echo $((20000 + RANDOM % 9000)); }
-
 # The pid in FILE, if that process is alive and its command line mentions the
 # state directory (so a recycled pid is never signalled).
 live_pid() {
@@ -114,12 +108,8 @@ write_nginx_conf() {
         *)
             first_run="return $first_run_status;" ;;
     esac
-    # Runs as root only when started by root: the workers then stay root so
-    # they can read the caller's private temp directories.
-    local user_line=""
-    [ "$(id -u)" -ne 0 ] || user_line="user root;"
     cat > "$prefix/conf/nginx.conf" << EOF
-$user_line
+$(nginx_user_line)
 worker_processes 1;
 pid "$prefix/nginx.pid";
 error_log "$prefix/logs/error.log" warn;
@@ -176,45 +166,15 @@ write_replies() {
     fi
 }
 
-start_nginx() {
-    local prefix=$state_dir/nginx port attempt
-    mkdir -p "$prefix/conf" "$prefix/logs" "$prefix/temp"
-    for attempt in $(seq 20); do
-        if [ -n "$http_port" ]; then
-            port=$http_port
-            ! tcp_port_busy "$port" || fail "TCP port $port on 127.0.0.1 is busy; stop what holds it or choose another port"
-        else
-            port=$(random_tcp_port)
-            if tcp_port_busy "$port"; then continue; fi
-        fi
-        write_replies "$port"
-        write_nginx_conf "$port"
-        : > "$prefix/logs/error.log"
-        rm -f "$prefix/nginx.pid"
-        # nginx binds before it forks into the background, so a zero status
-        # means the port is ours and already accepting connections.
-        if "$nginx_program" -p "$prefix" -c "$prefix/conf/nginx.conf" -e "$prefix/logs/error.log" \
-            < /dev/null >> "$prefix/logs/start.log" 2>&1; then
-            wait_for_file "$prefix/nginx.pid" || fail "nginx started but wrote no pid file (see $prefix/logs/error.log)"
-            echo "$port" > "$state_dir/http.port"
-            return 0
-        fi
-        if [ -n "$http_port" ] || ! grep -q "Address already in use" "$prefix/logs/error.log" "$prefix/logs/start.log" 2> /dev/null; then
-            cat "$prefix/logs/start.log" >&2 || true
-            fail "nginx did not start on port $port (see $prefix/logs/error.log)"
-        fi
-        : > "$prefix/logs/start.log"
-    done
-    fail "found no free TCP port for nginx"
+configure_nginx() {
+    write_replies "$1"
+    write_nginx_conf "$1"
 }
 
-wait_for_file() {
-    local file=$1 tries
-    for tries in $(seq 200); do
-        [ ! -s "$file" ] || return 0
-        sleep 0.025
-    done
-    return 1
+start_nginx() {
+    local port
+    port=$(launch_nginx "$state_dir/nginx" configure_nginx "$http_port") || fail "nginx did not start"
+    echo "$port" > "$state_dir/http.port"
 }
 
 # ---------------------------------------------------------------- responder

@@ -1,5 +1,6 @@
 // Resource ids of the updater. The control ids are the DialogControl values
-// of updater/window_system.h.
+// of updater/window_system.h, which checks that they agree. Plain defines:
+// the resource compiler reads this file too.
 #pragma once
 
 #define IDD_UPDATER 101

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -26,14 +25,8 @@ int pointAtServiceKit()
     int udpPort = portFromEnvironment("ORVAN_KIT_UDP_PORT");
     if (!httpPort || !udpPort)
         return 0;
-    ServiceEndpoints endpoints;
-    memset(&endpoints, 0, sizeof endpoints);
-    snprintf(endpoints.availabilityHost, sizeof endpoints.availabilityHost, "127.0.0.1");
-    endpoints.availabilityPort = uint16_t(udpPort);
-    snprintf(endpoints.versionCheckUrl, sizeof endpoints.versionCheckUrl,
-             "http://127.0.0.1:%d/motd/vercheck.asp", httpPort);
-    snprintf(endpoints.firstRunUrl, sizeof endpoints.firstRunUrl, "http://127.0.0.1:%d/xtest/insertdata.php",
-             httpPort);
-    replaceServiceEndpoints(endpoints);
+    char webHost[32];
+    snprintf(webHost, sizeof webHost, "127.0.0.1:%d", httpPort);
+    replaceServiceEndpoints(makeServiceEndpoints("127.0.0.1", uint16_t(udpPort), webHost, webHost));
     return 1;
 }

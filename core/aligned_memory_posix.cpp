@@ -1,0 +1,9 @@
+#include "core/aligned_memory.h"
+
+#include <cstdlib>
+
+void* alignedAllocation(size_t alignment, size_t size)
+{
+    void* memory = nullptr;
+    return posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
+}
