@@ -36,9 +36,6 @@ enum ChunkLinePhase : int {
     LineCr = 4,     // a CR has been read: an LF must follow
 };
 
-typedef void (*PostProgressCallback)(HttpRequestId request, int bytesSent, int totalSize, int partIndex, int partCount,
-                                     void* param);
-
 struct HttpRequest {
     int inUse;
     int id;
@@ -88,8 +85,8 @@ struct HttpRequest {
     HttpPost* post;
     DArray* postStates;
     int postPartIndex;
-    int postBytesSent;
-    int postTotalSize;
+    int64_t postBytesSent; // 64-bit: a body may pass 2 GiB
+    int64_t postTotalSize;
     PostProgressCallback postProgressCallback;
     void* postParam;
     int continueWait;

@@ -1,14 +1,18 @@
 // fetch: downloads with the HTTP client.
 //
-//   fetch [LIMITS] URL [FILE]         saves the body to FILE, or writes it
-//                                     to standard output
+//   fetch [LIMITS] [POST OPTIONS] URL [FILE]  saves the body to FILE, or
+//                                     writes it to standard output
 //   fetch [LIMITS] --parallel N LIST  fetches every URL of the file LIST (one
 //                                     a line), N at a time, and discards the
 //                                     bodies
 //
+// Any POST option makes the request a POST with a body of their parts, in
+// the order given (fetch --help lists them).
+//
 // LIMITS, in seconds (fractions allowed), over the whole run:
 //   --max-time S     the run may take at most S seconds
-//   --speed-time S   no body byte for S seconds (from the start on) ends it
+//   --speed-time S   no body byte for S seconds (from the start on), sent
+//                    or received, ends it
 // The library itself waits as long as a server lets it; these limits are the
 // caller's, enforced by cancelling the running requests (cancelRequest).
 //
@@ -27,7 +31,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +95,15 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
         run.lastShown = now;
         showProgress(run);
     }
+}
+
+// Body bytes going out count as activity too: the loop does not pause while
+// a post streams, and a long upload is no stalled transfer.
+void onPostProgress(HttpRequestId, int64_t, int64_t, int, int, void* param)
+{
+    Run& run = *static_cast<Run*>(param);
+    run.bytesArrived = true;
+    run.lastByteTick = millisecondTicks();
 }
 
 // A memory body is written out whole once the request has ended.
@@ -159,15 +174,16 @@ void driveRequests(Run& run)
     }
 }
 
-int fetchOne(Run& run, const char* url, const char* fileName)
+int fetchOne(Run& run, const char* url, const char* fileName, HttpPost* post)
 {
     run.showProgress = isTerminal(stderr);
+    setPostProgress(post, &onPostProgress, &run);
     HttpRequestId id;
     if (fileName) {
-        id = saveRequestToFile(url, fileName, nullptr, nullptr, 0, 0, &onProgress, &keepResult, &run);
+        id = saveRequestToFile(url, fileName, nullptr, post, 0, 0, &onProgress, &keepResult, &run);
     } else {
         makeBinary(stdout);
-        id = startRequest(url, nullptr, nullptr, 0, nullptr, 0, 0, &onProgress, &writeBodyOut, &run);
+        id = startRequest(url, nullptr, nullptr, 0, post, 0, 0, &onProgress, &writeBodyOut, &run);
     }
     if (id == RequestNotStarted)
         return NotStarted;
@@ -199,17 +215,84 @@ int fetchMany(Run& run, int parallel, const char* listName)
     return run.status;
 }
 
+void printUsage(FILE* out)
+{
+    fprintf(out,
+            "usage: fetch [LIMITS] [POST OPTIONS] URL [FILE]\n"
+            "       fetch [LIMITS] --parallel N URL-LIST-FILE\n"
+            "LIMITS, in seconds, over the whole run:\n"
+            "  --max-time S    end the run after S seconds\n"
+            "  --speed-time S  end the run when no body byte has moved for S seconds\n"
+            "POST options (each adds a part; any of them makes the request a POST):\n"
+            "  -d NAME=VALUE              a form field, form-encoded\n"
+            "  -F NAME=VALUE              a form field (a multipart field when files are posted)\n"
+            "  -F NAME=@PATH[;type=TYPE]  a file read from PATH (multipart; TYPE defaults to\n"
+            "                             application/octet-stream)\n"
+            "  --xml FILE                 an XML document read from FILE (text/xml)\n"
+            "  --dime                     send the files and XML document as a DIME message\n"
+            "exit status: 0 Ok, 1-17 the request's HttpResult, %d a time limit ended the run,\n"
+            "             %d a request could not be started\n",
+            TimedOut, NotStarted);
+}
+
 int usage()
 {
-    fprintf(stderr, "usage: fetch [LIMITS] URL [FILE]\n"
-                    "       fetch [LIMITS] --parallel N URL-LIST-FILE\n"
-                    "LIMITS, in seconds, over the whole run:\n"
-                    "  --max-time S    end the run after S seconds\n"
-                    "  --speed-time S  end the run when no body byte has come for S seconds\n"
-                    "exit status: 0 Ok, 1-17 the request's HttpResult, %d a time limit ended the run,\n"
-                    "             %d a request could not be started\n",
-                    TimedOut, NotStarted);
+    printUsage(stderr);
     return NotStarted;
+}
+
+// An XML document read from a file; the post keeps its own copy.
+bool addXmlFile(HttpPost* post, const char* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return file.good() || file.eof() ? addPostXml(post, document.data(), static_cast<int>(document.size())) : false;
+}
+
+// "NAME=VALUE" or "NAME=@PATH[;type=TYPE]".
+bool addFormPart(HttpPost* post, const std::string& argument, bool encoded)
+{
+    size_t equals = argument.find('=');
+    if (equals == std::string::npos)
+        return false;
+    std::string name = argument.substr(0, equals), value = argument.substr(equals + 1);
+    if (encoded || value.empty() || value[0] != '@')
+        return addPostField(post, name.c_str(), value.c_str(), 1) != 0;
+    std::string path = value.substr(1), type = "application/octet-stream";
+    size_t typeAt = path.find(";type=");
+    if (typeAt != std::string::npos) {
+        type = path.substr(typeAt + 6);
+        path.erase(typeAt);
+    }
+    size_t slash = path.find_last_of("/\\");
+    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    return addPostDiskFile(post, name.c_str(), path.c_str(), fileName.c_str(), type.c_str()) != 0;
+}
+
+// Takes the POST options from the front of the arguments into `post`
+// (created on the first); false on a bad one.
+bool takePostOptions(HttpPost*& post, int& argc, char**& argv)
+{
+    while (argc >= 2) {
+        std::string option = argv[1];
+        bool takesValue = option == "-d" || option == "-F" || option == "--xml";
+        if (!takesValue && option != "--dime")
+            return true;
+        if (takesValue && argc < 3)
+            return false;
+        if (!post && !(post = createPost()))
+            return false;
+        bool added = option == "--dime" ? usePostDime(post) != 0
+                     : option == "--xml" ? addXmlFile(post, argv[2])
+                                         : addFormPart(post, argv[2], option == "-d");
+        if (!added) {
+            fprintf(stderr, "fetch: cannot add %s %s\n", option.c_str(), takesValue ? argv[2] : "");
+            return false;
+        }
+        argc -= takesValue ? 2 : 1;
+        argv += takesValue ? 2 : 1;
+    }
+    return true;
 }
 
 // Seconds as given (fractions allowed) in milliseconds; 0 when not positive.
@@ -245,18 +328,31 @@ bool takeLimits(Run& run, int& argc, char**& argv)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
     Run run;
-    if (!takeLimits(run, argc, argv) || argc < 2 || argc > 4)
+    HttpPost* post = nullptr;
+    bool parallel = false;
+    bool understood = takeLimits(run, argc, argv);
+    if (understood && argc >= 2 && strcmp(argv[1], "--parallel") == 0)
+        parallel = true;
+    else if (understood)
+        understood = takePostOptions(post, argc, argv);
+    if (!understood || argc < 2 || argc > (parallel ? 4 : 3)) {
+        freePost(post);
         return usage();
-    std::string first = argv[1];
+    }
     httpStartup();
     run.startTick = millisecondTicks();
     run.lastByteTick = run.startTick;
     int status;
-    if (first == "--parallel")
+    if (parallel)
         status = argc == 4 ? fetchMany(run, atoi(argv[2]), argv[3]) : usage();
     else
-        status = argc <= 3 ? fetchOne(run, argv[1], argc == 3 ? argv[2] : nullptr) : usage();
+        status = fetchOne(run, argv[1], argc == 3 ? argv[2] : nullptr, post);
     httpCleanup();
+    freePost(post);
     return status;
 }
