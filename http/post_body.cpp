@@ -276,6 +276,7 @@ bool preparePost(HttpRequest* request)
     request->postBytesSent = 0;
     request->postTotalSize = 0;
     request->postSent = 0;
+    request->postAwaitsWritable = 0;
     request->postProgressCallback = post->callback;
     request->postParam = post->callbackParam;
     if (!settledForm(post))

@@ -127,6 +127,7 @@ int writeMemoryFile(PostPartState* state, HttpRequest* request)
             int sent = sendData(request, rest, restLength);
             if (sent < 0)
                 return WriteFailed;
+            request->postAwaitsWritable = sent == 0;
             if (sent == 0)
                 return WritePending;
             state->sent += sent;

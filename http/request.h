@@ -91,6 +91,9 @@ struct HttpRequest {
     void* postParam;
     int continueWait;
     int postSent;
+    // A memory file sent straight from the caller's memory found the socket
+    // full: nothing is queued, yet the pass must wait until it is writable.
+    int postAwaitsWritable;
     unsigned readTimeSlice; // milliseconds one ReadBody pass may keep reading
     SecureBlock secureBlock;
     HostLookup* hostLookup;
