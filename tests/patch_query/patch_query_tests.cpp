@@ -162,18 +162,21 @@ TEST_F(PatchQuery, RefusedQueriesNeverCallBack)
     serviceKit::AccessLog log;
     for (AvailabilityResult notAvailable : {Waiting, Unavailable, TemporarilyUnavailable}) {
         availabilityResult = notAvailable;
-        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, collectAnswer, 0, &answers), 0) << notAvailable;
+        EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "refused", 0, collectAnswer, 0, &answers), 0) << notAvailable;
     }
     availabilityResult = Available;
-    EXPECT_EQ(startPatchQuery(nullptr, 12123, "full", 0, collectAnswer, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(nullptr, 12123, "refused", 0, collectAnswer, 0, &answers), 0);
     EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, nullptr, 0, collectAnswer, 0, &answers), 0);
-    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "full", 0, nullptr, 0, &answers), 0);
+    EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "refused", 0, nullptr, 0, &answers), 0);
     // The whole URL must stay below 2048 characters.
     EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, std::string(2000, 'v').c_str(), 0, collectAnswer, 0, &answers), 0);
 
     settle();
     EXPECT_TRUE(answers.received.empty());
-    EXPECT_TRUE(log.lines(VersionCheckPath).empty());
+    // Only this test's own version ids: nginx may log an earlier test's
+    // request just after that test has read its reply.
+    EXPECT_TRUE(log.lines("versionuniqueid=refused").empty());
+    EXPECT_TRUE(log.lines("versionuniqueid=vvvv").empty());
 }
 
 // Fails each allocation in turn, from the query's own record on into the
