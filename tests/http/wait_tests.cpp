@@ -128,7 +128,9 @@ TEST_F(Waiting, AThrottleIntervalEndsAWaitWithoutReturningBeforeIt)
     EXPECT_EQ(outcome.result, Ok);
     EXPECT_EQ(outcome.body, body);
     EXPECT_LT(drive.elapsedMs, uint32_t(LongWaitMs));
-    EXPECT_LE(drive.waits, 20) << "waits returned while the throttle held the request back";
+    // A wait that ignored the throttle would return at once, thousands of
+    // times; the bound leaves room for coarse clocks (Wine's tick lags).
+    EXPECT_LE(drive.waits, 50) << "waits returned while the throttle held the request back";
 }
 
 } // namespace
