@@ -10,6 +10,8 @@ packages=(
   nginx-light curl procps file time
 )
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
+# The JDK's SSL server is the secure engine's peer in the tests.
+packages+=(default-jdk-headless)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
