@@ -1,0 +1,30 @@
+// Hex text to bytes and back, for the tables of published vectors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline std::vector<uint8_t> fromHex(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+inline std::string toHex(const uint8_t* bytes, size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < length; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
+inline std::string toHex(const std::vector<uint8_t>& bytes)
+{
+    return toHex(bytes.data(), bytes.size());
+}
