@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   wine wine32:i386 xvfb xauth x11-utils xdotool x11-apps imagemagick
   nginx-light curl procps file time
+  libssl-dev
 )
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
 # The JDK's SSL server is the secure engine's peer in the tests.
