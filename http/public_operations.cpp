@@ -7,6 +7,7 @@
 #include "http/post_body.h"
 #include "http/request_table.h"
 #include "http/text_copy.h"
+#include "secure/ssl_engine.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ void httpStartup()
         requestLock = createLock();
         throttleChunkSize = DefaultThrottleChunkSize;
         throttleIntervalMs = DefaultThrottleIntervalMs;
+        // "https://" works in every request through the SSL 3.0 engine.
+        installSecureEngine(sslEngine());
         return;
     }
     leaveLock(requestLock);

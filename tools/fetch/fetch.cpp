@@ -4,6 +4,9 @@
 //                                standard output
 //   fetch --parallel N LIST      fetches every URL of the file LIST (one a
 //                                line), N at a time, and discards the bodies
+//   fetch --pin-sha256 HEX URL [FILE]
+//                                as fetch URL, going on only when the
+//                                server's RSA modulus has this SHA-256
 //
 // Progress goes to standard error when that is a terminal. The exit status is
 // the request's HttpResult (0 for Ok; with --parallel the first failure's),
@@ -159,20 +162,48 @@ int fetchMany(int parallel, const char* listName)
 int usage()
 {
     fprintf(stderr, "usage: fetch URL [FILE]\n"
-                    "       fetch --parallel N URL-LIST-FILE\n");
+                    "       fetch --parallel N URL-LIST-FILE\n"
+                    "       fetch --pin-sha256 HEX URL [FILE]\n");
     return NotStarted;
+}
+
+// Pins the key of the URL's host: HEX is the SHA-256 of its RSA modulus.
+bool pinUrlHost(const std::string& url, const std::string& hex)
+{
+    size_t start = url.find("://");
+    if (start == std::string::npos || hex.size() != 64)
+        return false;
+    start += 3;
+    std::string host = url.substr(start, url.find_first_of(":/", start) - start);
+    uint8_t digest[32];
+    for (size_t i = 0; i < 32; ++i) {
+        char* end = nullptr;
+        std::string pair = hex.substr(2 * i, 2);
+        digest[i] = static_cast<uint8_t>(strtoul(pair.c_str(), &end, 16));
+        if (*end != '\0')
+            return false;
+    }
+    return pinServerKey(host.c_str(), digest) == 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* pin = nullptr;
+    if (argc >= 4 && std::string(argv[1]) == "--pin-sha256") {
+        pin = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2 || argc > 4)
         return usage();
     std::string first = argv[1];
     httpStartup();
     int status;
-    if (first == "--parallel")
+    if (pin && (first == "--parallel" || !pinUrlHost(first, pin)))
+        status = usage();
+    else if (first == "--parallel")
         status = argc == 4 ? fetchMany(atoi(argv[2]), argv[3]) : usage();
     else
         status = argc <= 3 ? fetchOne(argv[1], argc == 3 ? argv[2] : nullptr) : usage();
