@@ -9,6 +9,8 @@
 #   bash scripts/demo.sh --wine   the Windows program under Wine (on Xvfb), Yes
 #                                 clicked for you; a picture of each view is
 #                                 left in build/demo-windows/screenshots/
+#   bash scripts/demo.sh --https  (with either) the patch is served over
+#                                 https:// by the kit's SSL 3.0 server
 #
 # Installs what is missing first (scripts/install-dependencies.sh). The demo
 # builds live in build/demo-linux and build/demo-windows, configured to find
@@ -21,11 +23,13 @@ http_port=29180
 udp_port=29190
 mode=terminal
 answer_ahead=0
+kit_https=()
 for argument in "$@"; do
     case $argument in
         --yes) answer_ahead=1 ;;
         --wine) mode=wine ;;
-        *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+        --https) kit_https=(--https) ;;
+        *) sed -n '2,17p' "$0" >&2; exit 2 ;;
     esac
 done
 
@@ -68,7 +72,8 @@ start_services() { # place rate delay
     state_dir=$1/services
     bash "$kit" stop "$state_dir" > /dev/null 2>&1 || true
     if ! bash "$kit" start "$state_dir" --http-port $http_port --udp-port $udp_port \
-        --manifest "$1/manifest" --patches "$1/patches" --patch-rate "$2" --availability-delay "$3"; then
+        --manifest "$1/manifest" --patches "$1/patches" --patch-rate "$2" --availability-delay "$3" \
+        "${kit_https[@]}"; then
         fail "the services could not start on the demo's fixed ports (is another demo running?)"
     fi
     set -a

@@ -6,7 +6,9 @@
 #   decline  a mandatory patch, "n": the refusal is remembered in
 #            mix/dontupdate, nothing is downloaded, the game stays closed;
 #   down     the availability service says unavailable: no version check,
-#            the game starts at once.
+#            the game starts at once;
+#   https    as accept, with the patch served over https by the kit's SSL
+#            server, so the download runs through the secure engine.
 #
 #   terminal_e2e.sh UPDATER_PROGRAM
 set -uo pipefail
@@ -29,6 +31,7 @@ run_updater() { # program work answers
     echo $? > "$work/status"
     cp "$ORVAN_KIT_STATE_DIR/nginx/logs/access.log" "$work/access.log" 2> /dev/null || : > "$work/access.log"
     cp "$ORVAN_KIT_STATE_DIR/availability.log" "$work/availability.log" 2> /dev/null || : > "$work/availability.log"
+    cp "$ORVAN_KIT_STATE_DIR/https/access.log" "$work/https.log" 2> /dev/null || : > "$work/https.log"
 }
 
 if [ "${1:-}" = --run ]; then
@@ -92,6 +95,16 @@ scenario_work 0 '' --flags 1
 check "availability asked" 1 "$(grep -c answered "$work/availability.log")"
 check "no version check" 0 "$(requests vercheck)"
 check "game started" yes "$(present orvan_started.txt)"
+finish_scenario
+
+scenario=https
+scenario_work 0 'y\n' --https
+check "no download in the clear" 0 "$(requests 'GET /patches/')"
+check "download over https" 1 "$(grep -c 'request: GET /patches/OrvanPatch.exe' "$work/https.log")"
+check "patch downloaded whole" same \
+    "$(cmp -s "$work/data/temp/PLX/OrvanPatch.exe" "$work/patches/OrvanPatch.exe" && echo same)"
+check "patch applied" "V105C -> V106C" "$(cat "$work/game/orvan_patched.txt" 2> /dev/null)"
+check "game started once" 1 "$(grep -c 'Orvan started' "$work/game/orvan_started.txt" 2> /dev/null)"
 finish_scenario
 
 if [ $failures -gt 0 ]; then
