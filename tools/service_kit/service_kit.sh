@@ -225,7 +225,7 @@ wait_for_file() {
 # ---------------------------------------------------------------- https
 
 # The JDK's SSL 3.0 server of the tests, serving the patches folder under
-# /patches/ with a certificate made for this run.
+# /patches/ (throttled as nginx is) with a certificate made for this run.
 start_https() {
     local dir=$state_dir/https
     rm -rf "$dir"
@@ -234,7 +234,7 @@ start_https() {
         -out "$dir/kit.crt" > "$dir/start.log" 2>&1 &&
         openssl pkcs12 -export -in "$dir/kit.crt" -inkey "$dir/kit.key" -name server -passout pass:orvantest \
             -out "$dir/kit.p12" >> "$dir/start.log" 2>&1 || fail "could not make the https certificate"
-    java "$kit_dir/../../tests/fixtures/ssl/SslServer.java" "$dir/ports" "$dir/access.log" "$patches_dir" \
+    ORVAN_SSL_RATE=${patch_rate#0} java "$kit_dir/../../tests/fixtures/ssl/SslServer.java" "$dir/ports" "$dir/access.log" "$patches_dir" \
         "kit=$dir/kit.p12" < /dev/null >> "$dir/start.log" 2>&1 &
     echo $! > "$state_dir/https.pid"
     local tries
