@@ -1,10 +1,15 @@
 // Files and folders, by name relative to the current directory or absolute.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 // fopen: null when the file cannot be opened.
 FILE* openFile(const char* name, const char* mode);
+// The size of an open file, in 64 bits on every system (files pass 2 GiB),
+// asked of the system: the stream neither moves nor reads ahead. -1 when
+// that fails.
+int64_t measureFile(FILE* file);
 // 1 when the file was removed, 0 otherwise (a missing file included).
 int removeFile(const char* name);
 // 1 when the folder exists afterwards (made now or already there), else 0.

@@ -9,6 +9,15 @@ FILE* openFile(const char* name, const char* mode)
     return fopen(name, mode);
 }
 
+int64_t measureFile(FILE* file)
+{
+    static_assert(sizeof(off_t) == 8, "file sizes must be 64-bit");
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return -1;
+    return int64_t(info.st_size);
+}
+
 int removeFile(const char* name)
 {
     return unlink(name) == 0;

@@ -2,11 +2,18 @@
 
 #include <cerrno>
 #include <direct.h>
+#include <io.h>
 #include <windows.h>
 
 FILE* openFile(const char* name, const char* mode)
 {
     return fopen(name, mode);
+}
+
+int64_t measureFile(FILE* file)
+{
+    // The 32-bit forms would stop at 2 GiB.
+    return _filelengthi64(_fileno(file));
 }
 
 int removeFile(const char* name)

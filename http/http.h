@@ -71,7 +71,56 @@ typedef int (*CompletedCallback)(HttpRequestId request, HttpResult result, char*
 typedef void (*ProgressCallback)(HttpRequestId request, HttpState state, const char* data, int64_t length,
                                  int64_t bytesReceived, int64_t totalSize, void* param);
 
+// A POST body: a list of parts sent as one of four forms, chosen by what the
+// parts are:
+//   fields only                     application/x-www-form-urlencoded
+//   fields and files                multipart/form-data
+//   one XML document                text/xml
+//   files and XML, with usePostDime application/dime
+// The body is never assembled in memory: its length is computed when the
+// request starts, and disk files are read as they go out.
+//
+// The post belongs to its creator, who frees it with freePost once no request
+// uses it any more, unless setPostFreeWithRequest is on: then the request that
+// takes it frees it when the body has gone or the request ends. A request that
+// does not start (RequestNotStarted) never takes the post. A post must not be
+// changed while a request uses it.
 struct HttpPost;
+
+// Called in each pass in which body bytes went out. Counts are of body bytes
+// (part headers included); `partIndex` is the part being written.
+typedef void (*PostProgressCallback)(HttpRequestId request, int64_t bytesSent, int64_t totalSize, int partIndex,
+                                     int partCount, void* param);
+
+// Every adding operation returns 1, or 0 with the post unchanged: memory is
+// short, an argument is missing, or a name, file name or content type holds a
+// CR, an LF or a double quote (it would end up inside a header line), or the
+// part's header would not fit 2048 bytes.
+
+// An empty post; null when memory is short.
+HttpPost* createPost();
+// A form field. With `urlEncode` its value is sent form-encoded in a form body
+// (blank as "+", bytes other than letters, digits and "_@-.*" as %XX); in any
+// other body, and without it, the value goes as it is.
+int addPostField(HttpPost* post, const char* name, const char* value, int urlEncode);
+// A file read from `path` when the request starts and as the body goes out;
+// the request does not start when it cannot be opened. `fileName` is the name
+// the server is told.
+int addPostDiskFile(HttpPost* post, const char* name, const char* path, const char* fileName,
+                    const char* contentType);
+// A file sent from the caller's memory, which must stay valid and unchanged
+// until every request that uses the post has ended.
+int addPostMemoryFile(HttpPost* post, const char* name, const void* data, int length, const char* fileName,
+                      const char* contentType);
+// An XML (SOAP) document, copied. Alone, it is the body; with usePostDime it
+// is a DIME record of its own.
+int addPostXml(HttpPost* post, const char* document, int length);
+// Sends the parts as a DIME message (files and XML documents only).
+int usePostDime(HttpPost* post);
+void setPostProgress(HttpPost* post, PostProgressCallback callback, void* param);
+void setPostFreeWithRequest(HttpPost* post, int freeWithRequest);
+// Null is ignored.
+void freePost(HttpPost* post);
 
 // Reference-counted: each httpStartup is matched by one httpCleanup. The last
 // cleanup frees every request without calling its callbacks. A starting call

@@ -50,6 +50,15 @@ void processInPass(HttpRequest* request)
     processRequest(request);
 }
 
+// A request that does not start leaves its post to the caller, whatever
+// freeWithRequest says: the caller cannot tell how far the start got.
+HttpRequestId abandonRequest(HttpRequest* request)
+{
+    request->post = nullptr;
+    freeRequest(request);
+    return RequestNotStarted;
+}
+
 // Drives a blocking request to its end, then reports 0 as its id.
 HttpRequestId runToEnd(HttpRequest* request)
 {
@@ -147,10 +156,8 @@ HttpRequestId startRequest(const char* url, const char* headers, char* buffer, i
     request->kind = ToMemory;
     int bodyReady = buffer ? initFixedBuffer(request, &request->bodyBuffer, buffer, size)
                            : initBuffer(request, &request->bodyBuffer, BodyBufferSize, BodyBufferStep);
-    if (!bodyReady || (post && !preparePost(request))) {
-        freeRequest(request);
-        return RequestNotStarted;
-    }
+    if (!bodyReady || (post && !preparePost(request)))
+        return abandonRequest(request);
     return blocking ? runToEnd(request) : request->id;
 }
 
@@ -164,10 +171,8 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
     if (!request)
         return RequestNotStarted;
     request->kind = ToFile;
-    if (post && !preparePost(request)) {
-        freeRequest(request);
-        return RequestNotStarted;
-    }
+    if (post && !preparePost(request))
+        return abandonRequest(request);
     // The file is created (or truncated) before any network activity.
     request->saveFile = openFile(fileName, "wb");
     // Bodies are written in whole receive blocks: the stream's own small
@@ -175,10 +180,8 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
     if (request->saveFile)
         setvbuf(request->saveFile, nullptr, _IONBF, 0);
     request->saveFileName = duplicateString(fileName);
-    if (!request->saveFile || !request->saveFileName) {
-        freeRequest(request);
-        return RequestNotStarted;
-    }
+    if (!request->saveFile || !request->saveFileName)
+        return abandonRequest(request);
     return blocking ? runToEnd(request) : request->id;
 }
 

@@ -26,9 +26,6 @@ enum ChunkState : int {
     LastChunk = 3, // the zero-size chunk has been read
 };
 
-typedef void (*PostProgressCallback)(HttpRequestId request, int bytesSent, int totalSize, int partIndex, int partCount,
-                                     void* param);
-
 // The size line of a chunk keeps at most this many characters; the rest of a
 // longer line is dropped.
 constexpr int ChunkLineCapacity = 10;
@@ -81,8 +78,8 @@ struct HttpRequest {
     HttpPost* post;
     DArray* postStates;
     int postPartIndex;
-    int postBytesSent;
-    int postTotalSize;
+    int64_t postBytesSent; // 64-bit: a body may pass 2 GiB
+    int64_t postTotalSize;
     PostProgressCallback postProgressCallback;
     void* postParam;
     int continueWait;

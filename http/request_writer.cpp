@@ -8,6 +8,8 @@
 #include "http/request_outcome.h"
 #include "http/socket_io.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,8 +44,11 @@ bool writeRequestHead(HttpRequest* request, HttpBuffer* out)
     if (!appendHeader(out, "Connection", "close"))
         return false;
     if (isPost(request)) {
-        if (!appendBytes(out, "Content-Length: ", 0) || !appendInt(out, request->postTotalSize) ||
-            !appendBytes(out, "\r\n", 0) || !appendHeader(out, "Content-Type", postContentType(request)))
+        // 64-bit: a body may pass 2 GiB.
+        char length[24];
+        snprintf(length, sizeof length, "%" PRId64, request->postTotalSize);
+        if (!appendHeader(out, "Content-Length", length) ||
+            !appendHeader(out, "Content-Type", postContentType(request)))
             return false;
     }
     if (request->headers && !appendBytes(out, request->headers, 0))

@@ -58,7 +58,10 @@ int sendData(HttpRequest* request, const char* bytes, int count)
         failRequestWithSocketError(request, SocketError, error);
         return -1;
     }
-    if (request->state == SendBody && !request->continueWait)
+    // A secure request counts the body's plain bytes as the engine takes
+    // them (see the post's writers), not the records' bytes on the wire:
+    // the count then ends at the body's length.
+    if (request->state == SendBody && !request->continueWait && !isSecureTransport(request))
         request->postBytesSent += sent;
     return sent;
 }

@@ -1,12 +1,15 @@
 // fetch: downloads with the HTTP client.
 //
-//   fetch URL [FILE]             saves the body to FILE, or writes it to
-//                                standard output
+//   fetch [POST OPTIONS] URL [FILE]  saves the body to FILE, or writes it
+//                                to standard output
 //   fetch --parallel N LIST      fetches every URL of the file LIST (one a
 //                                line), N at a time, and discards the bodies
-//   fetch --pin-sha256 HEX URL [FILE]
-//                                as fetch URL, going on only when the
-//                                server's RSA modulus has this SHA-256
+//   fetch --pin-sha256 HEX [POST OPTIONS] URL [FILE]
+//                                as above, going on only when the server's
+//                                RSA modulus has this SHA-256
+//
+// Any of these options makes the request a POST with a body of their parts,
+// in the order given (fetch --help lists them).
 //
 // Progress goes to standard error when that is a terminal. The exit status is
 // the request's HttpResult (0 for Ok; with --parallel the first failure's),
@@ -21,7 +24,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,13 @@ void onProgress(HttpRequestId, HttpState, const char* data, int64_t, int64_t byt
     }
 }
 
+// Body bytes going out count as activity too: the loop does not pause
+// while a post streams.
+void onPostProgress(HttpRequestId, int64_t, int64_t, int, int, void* param)
+{
+    static_cast<Run*>(param)->bytesArrived = true;
+}
+
 // A memory body is written out whole once the request has ended.
 int writeBodyOut(HttpRequestId, HttpResult result, char* body, int64_t length, void* param)
 {
@@ -118,16 +130,17 @@ void driveRequests(Run& run)
     }
 }
 
-int fetchOne(const char* url, const char* fileName)
+int fetchOne(const char* url, const char* fileName, HttpPost* post)
 {
     Run run;
     run.showProgress = isTerminal(stderr);
+    setPostProgress(post, &onPostProgress, &run);
     HttpRequestId id;
     if (fileName) {
-        id = saveRequestToFile(url, fileName, nullptr, nullptr, 0, 0, &onProgress, &keepResult, &run);
+        id = saveRequestToFile(url, fileName, nullptr, post, 0, 0, &onProgress, &keepResult, &run);
     } else {
         makeBinary(stdout);
-        id = startRequest(url, nullptr, nullptr, 0, nullptr, 0, 0, &onProgress, &writeBodyOut, &run);
+        id = startRequest(url, nullptr, nullptr, 0, post, 0, 0, &onProgress, &writeBodyOut, &run);
     }
     if (id == RequestNotStarted)
         return NotStarted;
@@ -159,11 +172,21 @@ int fetchMany(int parallel, const char* listName)
     return run.status;
 }
 
+const char* const Usage = "usage: fetch [POST OPTIONS] URL [FILE]\n"
+                          "       fetch --parallel N URL-LIST-FILE\n"
+                          "       fetch --pin-sha256 HEX [POST OPTIONS] URL [FILE]\n"
+                          "\n"
+                          "POST options (each adds a part; any of them makes the request a POST):\n"
+                          "  -d NAME=VALUE              a form field, form-encoded\n"
+                          "  -F NAME=VALUE              a form field (a multipart field when files are posted)\n"
+                          "  -F NAME=@PATH[;type=TYPE]  a file read from PATH (multipart; TYPE defaults to\n"
+                          "                             application/octet-stream)\n"
+                          "  --xml FILE                 an XML document read from FILE (text/xml)\n"
+                          "  --dime                     send the files and XML document as a DIME message\n";
+
 int usage()
 {
-    fprintf(stderr, "usage: fetch URL [FILE]\n"
-                    "       fetch --parallel N URL-LIST-FILE\n"
-                    "       fetch --pin-sha256 HEX URL [FILE]\n");
+    fputs(Usage, stderr);
     return NotStarted;
 }
 
@@ -186,27 +209,88 @@ bool pinUrlHost(const std::string& url, const std::string& hex)
     return pinServerKey(host.c_str(), digest) == 1;
 }
 
+// The XML documents read by --xml: the post copies them, but they are kept
+// until the end anyway for simplicity.
+bool addXmlFile(HttpPost* post, const char* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return file.good() || file.eof() ? addPostXml(post, document.data(), static_cast<int>(document.size())) : false;
+}
+
+// "NAME=VALUE" or "NAME=@PATH[;type=TYPE]".
+bool addFormPart(HttpPost* post, const std::string& argument, bool encoded)
+{
+    size_t equals = argument.find('=');
+    if (equals == std::string::npos)
+        return false;
+    std::string name = argument.substr(0, equals), value = argument.substr(equals + 1);
+    if (encoded || value.empty() || value[0] != '@')
+        return addPostField(post, name.c_str(), value.c_str(), 1) != 0;
+    std::string path = value.substr(1), type = "application/octet-stream";
+    size_t typeAt = path.find(";type=");
+    if (typeAt != std::string::npos) {
+        type = path.substr(typeAt + 6);
+        path.erase(typeAt);
+    }
+    size_t slash = path.find_last_of("/\\");
+    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    return addPostDiskFile(post, name.c_str(), path.c_str(), fileName.c_str(), type.c_str()) != 0;
+}
+
+// Reads the POST options at the front of the arguments into `post` (created
+// on the first); `next` is left at the first other argument. False on a bad
+// option.
+bool readPostOptions(int argc, char** argv, int& next, HttpPost*& post)
+{
+    for (; next < argc; ++next) {
+        std::string option = argv[next];
+        bool takesValue = option == "-d" || option == "-F" || option == "--xml";
+        if (!takesValue && option != "--dime")
+            return true;
+        if (takesValue && next + 1 >= argc)
+            return false;
+        if (!post && !(post = createPost()))
+            return false;
+        bool added = option == "--dime" ? usePostDime(post) != 0
+                     : option == "--xml" ? addXmlFile(post, argv[++next])
+                                         : addFormPart(post, argv[++next], option == "-d");
+        if (!added) {
+            fprintf(stderr, "fetch: cannot add %s %s\n", option.c_str(), option == "--dime" ? "" : argv[next]);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* pin = nullptr;
-    if (argc >= 4 && std::string(argv[1]) == "--pin-sha256") {
-        pin = argv[2];
-        argv += 2;
-        argc -= 2;
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(Usage, stdout);
+        return 0;
     }
-    if (argc < 2 || argc > 4)
-        return usage();
-    std::string first = argv[1];
     httpStartup();
     int status;
-    if (pin && (first == "--parallel" || !pinUrlHost(first, pin)))
-        status = usage();
-    else if (first == "--parallel")
+    const char* pin = nullptr;
+    int first = 1;
+    if (argc >= 3 && strcmp(argv[1], "--pin-sha256") == 0) {
+        pin = argv[2];
+        first = 3;
+    }
+    if (!pin && argc >= 2 && strcmp(argv[1], "--parallel") == 0) {
         status = argc == 4 ? fetchMany(atoi(argv[2]), argv[3]) : usage();
-    else
-        status = argc <= 3 ? fetchOne(argv[1], argc == 3 ? argv[2] : nullptr) : usage();
+    } else {
+        int next = first;
+        HttpPost* post = nullptr;
+        bool optionsRead = readPostOptions(argc, argv, next, post);
+        int left = argc - next;
+        status = optionsRead && (left == 1 || left == 2) && (!pin || pinUrlHost(argv[next], pin))
+                     ? fetchOne(argv[next], left == 2 ? argv[next + 1] : nullptr, post)
+                     : usage();
+        freePost(post);
+    }
     httpCleanup();
     return status;
 }
