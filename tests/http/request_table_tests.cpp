@@ -69,17 +69,18 @@ TEST(RequestTable, BadArgumentsStartNothing)
 {
     httpStartup();
     char buffer[16];
-    int postStandIn = 0;
-    HttpPost* post = reinterpret_cast<HttpPost*>(&postStandIn);
+    // A post whose file cannot be opened cannot start.
+    HttpPost* post = createPost();
+    ASSERT_EQ(addPostDiskFile(post, "f", scratchPath("no-such-file").c_str(), "f", "t/t"), 1);
     EXPECT_EQ(startRequest(nullptr, nullptr, nullptr, 0, nullptr, 0, 0, nullptr, nullptr, nullptr), RequestNotStarted);
     EXPECT_EQ(startRequest("", nullptr, nullptr, 0, nullptr, 0, 0, nullptr, nullptr, nullptr), RequestNotStarted);
     EXPECT_EQ(startRequest("http://a/", nullptr, nullptr, -1, nullptr, 0, 0, nullptr, nullptr, nullptr),
               RequestNotStarted);
     EXPECT_EQ(startRequest("http://a/", nullptr, buffer, 0, nullptr, 0, 0, nullptr, nullptr, nullptr),
               RequestNotStarted);
-    // Posts are not sent by this build.
     EXPECT_EQ(startRequest("http://a/", nullptr, nullptr, 0, post, 0, 0, nullptr, nullptr, nullptr),
               RequestNotStarted);
+    freePost(post);
     EXPECT_EQ(saveRequestToFile("http://a/", "", nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr),
               RequestNotStarted);
     std::string unreachable = scratchPath("no-such-folder") + "/file";

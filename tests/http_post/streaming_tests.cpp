@@ -66,12 +66,15 @@ TEST_F(PostStreaming, SlowReaderGetsTheBodyByteForByte)
     EXPECT_TRUE(sawMiddleParts);
 }
 
-// Sizes, Content-Length and progress counts are 64-bit: a sparse 3 GiB file
-// goes out whole to a sink that counts (and hashes) what arrives.
-TEST_F(PostStreaming, ThreeGibibyteFile)
+// Sizes, Content-Length and progress counts are 64-bit: a sparse file past
+// 2 GiB goes out whole to a sink that counts (and hashes) what arrives. 3 GiB
+// natively; under Wine, where every send costs a round trip to its server,
+// just past 2 GiB (past a 32-bit long, where the C library's own file
+// positions stop).
+TEST_F(PostStreaming, FilePastTwoGibibytes)
 {
     ASSERT_TRUE(postServerAvailable()) << "run this through tests/fixtures/with_servers.sh";
-    const int64_t fileSize = 3LL * 1024 * 1024 * 1024 + 7;
+    const int64_t fileSize = ORVAN_WINDOWS ? (2LL << 30) + 4097 : (3LL << 30) + 7;
     std::string path = scratchFilePath("big.bin");
     {
         std::FILE* file = std::fopen(path.c_str(), "wb");
