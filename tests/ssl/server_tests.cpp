@@ -272,3 +272,53 @@ TEST(SslServerAllocations, EveryAllocationOfAnHttpsGetMayFail)
     }
     EXPECT_TRUE(clean) << "no run completed without a failure";
 }
+
+TEST_F(SslServer, MultipartPostThroughTheEngine)
+{
+    // A field, a file from disk and a block of memory, each longer than one
+    // record's worth: every byte is sealed on the way out, and the server
+    // echoes the body as it arrived.
+    std::string fileBytes = patternBytes(100003);
+    std::string memoryBytes(40000, '\0');
+    for (size_t i = 0; i < memoryBytes.size(); ++i)
+        memoryBytes[i] = char(i * 7 + 3);
+    {
+        std::ofstream file("post-part.bin", std::ios::binary);
+        file << fileBytes;
+    }
+    HttpPost* post = createPost();
+    ASSERT_NE(post, nullptr);
+    ASSERT_EQ(addPostField(post, "greeting", "over SSL 3.0", 0), 1);
+    ASSERT_EQ(addPostDiskFile(post, "upload", "post-part.bin", "post-part.bin", "application/octet-stream"), 1);
+    ASSERT_EQ(addPostMemoryFile(post, "memory", memoryBytes.data(), int(memoryBytes.size()), "memory.bin",
+                                "application/octet-stream"),
+              1);
+    struct Echo {
+        int completions = 0;
+        HttpResult result = NoMemory;
+        std::string body;
+    } echo;
+    auto completed = [](HttpRequestId, HttpResult result, char* body, int64_t length, void* param) {
+        auto* out = static_cast<Echo*>(param);
+        ++out->completions;
+        out->result = result;
+        out->body.assign(body ? body : "", body ? size_t(length) : 0);
+        return 1;
+    };
+    HttpRequestId id = startRequest(secureUrl("RSA2048", "/echo").c_str(), nullptr, nullptr, 0, post, 0, 0, nullptr,
+                                    completed, &echo);
+    ASSERT_NE(id, RequestNotStarted);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            thinkRequests();
+            return echo.completions > 0;
+        },
+        30000, 1));
+    freePost(post);
+    removeFile("post-part.bin");
+    EXPECT_EQ(echo.result, Ok);
+    EXPECT_NE(echo.body.find("name=\"greeting\""), std::string::npos);
+    EXPECT_NE(echo.body.find("over SSL 3.0"), std::string::npos);
+    EXPECT_NE(echo.body.find(fileBytes), std::string::npos);
+    EXPECT_NE(echo.body.find(memoryBytes), std::string::npos);
+}
