@@ -46,6 +46,10 @@ ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 verdict() { [ "$(calc "$1 <= $2")" = 1 ] && echo met || echo MISSED; }
 
 javac -d classes "$here/SslGetClient.java"
+# The server is a JVM too: its first runs are slower until its compiler has
+# caught up, so it is warmed up before anything is timed.
+"$fetch" "$url" > /dev/null
+java -cp classes SslGetClient "$port" "/bytes/$size"
 read -r fetch_wall fetch_cpu <<< "$(measure "$fetch" "$url")"
 read -r java_wall java_cpu <<< "$(measure java -cp classes SslGetClient "$port" "/bytes/$size")"
 read -r fetch_first _ <<< "$(measure "$fetch" "https://127.0.0.1:$port/bytes/1")"
