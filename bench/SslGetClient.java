@@ -1,4 +1,4 @@
-// The JDK's own SSL 3.0 client doing what `fetch URL > /dev/null` does: one
+// The JDK's own SSL 3.0 client doing what `fetch URL /dev/null` does: one
 // GET over SSL 3.0 with RSA, RC4-128 and MD5, the body read and dropped.
 //
 //   java bench/SslGetClient.java PORT PATH

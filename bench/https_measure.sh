@@ -48,9 +48,9 @@ verdict() { [ "$(calc "$1 <= $2")" = 1 ] && echo met || echo MISSED; }
 javac -d classes "$here/SslGetClient.java"
 # The server is a JVM too: its first runs are slower until its compiler has
 # caught up, so it is warmed up before anything is timed.
-"$fetch" "$url" > /dev/null
+"$fetch" "$url" /dev/null
 java -cp classes SslGetClient "$port" "/bytes/$size"
-read -r fetch_wall fetch_cpu <<< "$(measure "$fetch" "$url")"
+read -r fetch_wall fetch_cpu <<< "$(measure "$fetch" "$url" /dev/null)"
 read -r java_wall java_cpu <<< "$(measure java -cp classes SslGetClient "$port" "/bytes/$size")"
 read -r fetch_first _ <<< "$(measure "$fetch" "https://127.0.0.1:$port/bytes/1")"
 read -r java_first _ <<< "$(measure java -cp classes SslGetClient "$port" /bytes/1)"
@@ -68,6 +68,7 @@ r=$(ratio "$fetch_wall" "$java_wall"); echo "  fetch wall / JDK wall      $r (<=
 r=$(ratio "$fetch_first" "$java_first"); echo "  first byte, fetch / JDK    $r (<= 1.0: $(verdict "$r" 1.0))"
 
 if [ -n "$windows_fetch" ]; then
-    read -r wine_wall wine_cpu <<< "$(measure wine "$windows_fetch" "$url")"
+    read -r wine_wall wine_cpu <<< "$(measure wine "$windows_fetch" "$url" wine.bin)"
+    rm -f wine.bin
     printf '  %-28s wall %7.2f s   CPU %7.2f s\n' "fetch.exe under Wine" "$wine_wall" "$wine_cpu"
 fi
