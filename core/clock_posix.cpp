@@ -18,3 +18,10 @@ void sleepMs(unsigned milliseconds)
     while (nanosleep(&delay, &delay) != 0) {
     }
 }
+
+double processorSeconds()
+{
+    timespec used;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}

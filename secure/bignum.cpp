@@ -437,17 +437,17 @@ int bigModExp(const BigInt* base, const BigInt* exponent, const BigInt* modulus,
 
     // The Montgomery domain uses R = 2^(32 x words of the limbs), which is
     // 2^(32k) with 32-bit limbs and the next even word count with 64-bit
-    // ones; the result does not depend on R. R has at most k + 2 <=
-    // BigIntWords words for an odd k (k + 1 for an even one), and R mod m
-    // and R^2 mod m are below m.
+    // ones; the result does not depend on R. R^2 mod m comes from one
+    // division: R^2 has 2 x (k + 1) + 1 <= BigWorkWords words (k <=
+    // BigModulusWords), and the remainder is below m.
     const uint32_t k = m.wordCount;
     const uint32_t limbs = (k + WordsPerLimb - 1) / WordsPerLimb;
-    BigInt r;
-    r.wordCount = limbs * WordsPerLimb + 1;
-    std::memset(r.words, 0, r.wordCount * sizeof(uint32_t));
-    r.words[r.wordCount - 1] = 1;
-    BigInt rModM, rSquaredModM;
-    if (!bigMod(&r, &m, nullptr, &rModM) || !bigSquareMod(&rModM, &m, &rSquaredModM)) {
+    uint32_t rSquared[BigWorkWords];
+    const uint32_t rSquaredCount = 2 * limbs * WordsPerLimb + 1;
+    std::memset(rSquared, 0, rSquaredCount * sizeof(uint32_t));
+    rSquared[rSquaredCount - 1] = 1;
+    BigInt rSquaredModM;
+    if (!bigDivide(&m, rSquared, rSquaredCount, nullptr, &rSquaredModM)) {
         setSmall(out, 0);
         return 0;
     }
@@ -464,11 +464,11 @@ int bigModExp(const BigInt* base, const BigInt* exponent, const BigInt* modulus,
 
     // Left to right, square and multiply. The accumulator starts as the base
     // for the top set bit (one squared, times the base), which saves two
-    // products over starting from R mod m.
+    // products over starting from R mod m (one in the domain).
     uint32_t bit = 32 * e.wordCount - 1 - uint32_t(__builtin_clz(e.words[e.wordCount - 1]));
     std::memcpy(accumulator, montgomeryBase, limbs * sizeof(ExpLimb));
     while (bit-- > 0) {
-        montgomeryProduct<ExpLimb, ExpWide>(accumulator, accumulator, modulusLimbs, limbs, nPrime, accumulator);
+        montgomerySquare<ExpLimb, ExpWide>(accumulator, modulusLimbs, limbs, nPrime, accumulator);
         if ((e.words[bit / 32] >> (bit % 32)) & 1)
             montgomeryProduct<ExpLimb, ExpWide>(accumulator, montgomeryBase, modulusLimbs, limbs, nPrime, accumulator);
     }

@@ -11,11 +11,12 @@ inline uint32_t rotateLeft(uint32_t value, int bits)
     return (value << bits) | (value >> (32 - bits));
 }
 
-// The four round functions in forms that need one operation less than the
-// RFC's: F = (x & y) | (~x & z) equals z ^ (x & (y ^ z)), and G likewise with
-// the roles of x and z exchanged.
+// The round functions in forms that shorten the chain through the newest
+// value x: F = (x & y) | (~x & z) equals z ^ (x & (y ^ z)), where y ^ z is
+// ready early; G = (x & z) | (y & ~z) has disjoint terms, so it is their sum,
+// and y & ~z does not wait for x at all.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define MD5_G(x, y, z) (((y) & ~(z)) + ((x) & (z)))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define MD5_STEP(f, a, b, c, d, word, constant, shift)  \

@@ -65,6 +65,10 @@ int rsaEncryptPkcs1(const RsaPublicKey* key, const uint8_t* message, size_t leng
     // PKCS#1 v1.5: at least 8 padding bytes plus 00 02 and the 00 separator.
     if (k > MaxModulusBytes || k < 11 || length > k - 11)
         return -1;
+    // Exponent 0 would turn every block into 1, an "encryption" that carries
+    // nothing; refuse it rather than report success.
+    if (byteLength(&key->exponent) == 0)
+        return -1;
     // The block is as long as the modulus, and its leading 00 keeps it below
     // the modulus (whose top byte is non-zero), so it needs no reduction.
     uint8_t block[MaxModulusBytes];
@@ -74,7 +78,8 @@ int rsaEncryptPkcs1(const RsaPublicKey* key, const uint8_t* message, size_t leng
     if (!fillNonZeroRandom(block + 2, paddingLength))
         return -1;
     block[2 + paddingLength] = 0x00;
-    std::memcpy(block + 3 + paddingLength, message, length);
+    if (length > 0)
+        std::memcpy(block + 3 + paddingLength, message, length);
 
     BigInt value;
     if (!bigFromBytes(&value, block, k) || !bigModExp(&value, &key->exponent, &key->modulus, &value)

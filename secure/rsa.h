@@ -31,8 +31,8 @@ int fillNonZeroRandom(uint8_t* buffer, size_t length);
 // 00 02 PS 00 M of k bytes, with k - 3 - length non-zero random padding bytes
 // PS, raised to the public exponent modulo the modulus. Returns 0 for
 // success, -1 for failure: a message longer than k - 11 bytes, a random
-// source that failed, or a modulus that bigModExp refuses (zero, even, above
-// 4096 bits). `out` may not overlap the message; on failure its contents are
+// source that failed, an exponent of zero, or a modulus that bigModExp
+// refuses (zero, even, above 4096 bits). `out` may not overlap the message; on failure its contents are
 // unspecified.
 int rsaEncryptPkcs1(const RsaPublicKey* key, const uint8_t* message, size_t length, uint8_t* out);
 

@@ -75,6 +75,9 @@ TEST(RsaEncryption, RefusesTooLongMessagesAndBadModuli)
     RsaPublicKey empty = identityKey(128);
     empty.modulus.wordCount = 0;
     EXPECT_EQ(rsaEncryptPkcs1(&empty, text.data(), 0, out.data()), -1);
+    RsaPublicKey zeroExponent = identityKey(128);
+    zeroExponent.exponent.wordCount = 0;
+    EXPECT_EQ(rsaEncryptPkcs1(&zeroExponent, text.data(), 48, out.data()), -1);
     RsaPublicKey tooLarge = identityKey(4 * BigModulusWords + 1);
     EXPECT_EQ(rsaEncryptPkcs1(&tooLarge, text.data(), 48, out.data()), -1);
 }
