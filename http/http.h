@@ -166,3 +166,13 @@ int waitRequests(int timeoutMs);
 // Ends a running request at once: no callback runs; a save file is closed and
 // left as far as it was written. An unknown or free id is ignored.
 void cancelRequest(HttpRequestId request);
+
+// Pins the server key of `host` (as written in URLs, without the port;
+// compared without regard to case): every later "https://" request to that
+// host, redirects included, goes on only when the server's certificate
+// carries an RSA key whose modulus (its big-endian bytes without leading
+// zeros) has this SHA-256 digest; any other key ends the request with
+// SecureChannelError before a byte of it is sent. A null digest removes the
+// pin. Up to 16 hosts of up to 255 characters; 1 when done, 0 when refused.
+// Call it from the thread that drives the requests.
+int pinServerKey(const char* host, const uint8_t digest[32]);

@@ -9,6 +9,7 @@
 #include "http/request_table.h"
 #include "http/request_wait.h"
 #include "http/text_copy.h"
+#include "secure/ssl_engine.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ void httpStartup()
         requestLock = createLock();
         throttleChunkSize = DefaultThrottleChunkSize;
         throttleIntervalMs = DefaultThrottleIntervalMs;
+        // "https://" works in every request through the SSL 3.0 engine.
+        installSecureEngine(sslEngine());
         return;
     }
     leaveLock(requestLock);

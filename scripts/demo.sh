@@ -11,6 +11,8 @@
 #                                 left in build/demo-windows/screenshots/
 #   bash scripts/demo.sh --tampered   (with either form) the patch is altered
 #                                 after it was signed: the updater refuses it
+#   bash scripts/demo.sh --https  (with either) the patch is served over
+#                                 https:// by the kit's SSL 3.0 server
 #
 # Installs what is missing first (scripts/install-dependencies.sh). The demo
 # builds live in build/demo-linux and build/demo-windows, configured to find
@@ -27,12 +29,14 @@ udp_port=29190
 mode=terminal
 answer_ahead=0
 tampered=0
+kit_https=()
 for argument in "$@"; do
     case $argument in
         --yes) answer_ahead=1 ;;
         --wine) mode=wine ;;
         --tampered) tampered=1 ;;
-        *) sed -n '2,21p' "$0" >&2; exit 2 ;;
+        --https) kit_https=(--https) ;;
+        *) sed -n '2,23p' "$0" >&2; exit 2 ;;
     esac
 done
 
@@ -86,7 +90,7 @@ start_services() { # place rate delay
     bash "$kit" stop "$state_dir" > /dev/null 2>&1 || true
     if ! bash "$kit" start "$state_dir" --http-port $http_port --udp-port $udp_port \
         --manifest "$1/manifest" --patches "$1/patches" --patch-rate "$2" --availability-delay "$3" \
-        --sign-key "$keys/signing.pem"; then
+        --sign-key "$keys/signing.pem" "${kit_https[@]}"; then
         fail "the services could not start on the demo's fixed ports (is another demo running?)"
     fi
     if [ $tampered -eq 1 ]; then

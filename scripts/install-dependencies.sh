@@ -13,6 +13,9 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev
 )
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
+# The JDK's SSL server is the secure engine's peer in the tests; openssl and
+# xxd make its certificates.
+packages+=(default-jdk-headless openssl xxd)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

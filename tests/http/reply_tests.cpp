@@ -1,6 +1,7 @@
 // Replies as a raw server sends them, byte for byte, and what the client
 // makes of them: result, body, and the exact request it wrote.
 #include "http/http.h"
+#include "secure/ssl_engine.h"
 #include "tests/http/request_driver.h"
 #include "tests/http/scripted_server.h"
 
@@ -282,8 +283,11 @@ TEST_F(Replies, RedirectTargetsAbsoluteAndUnusable)
 
 TEST_F(Replies, SecureUrlsEndWithSecureChannelErrorWhileNoEngineIsInstalled)
 {
-    // No connection is attempted: the port is never listened on.
+    // httpStartup installed the SSL engine; without one, no connection is
+    // attempted: the port is never listened on.
+    installSecureEngine(nullptr);
     Outcome outcome = fetch("https://127.0.0.1:1/");
+    installSecureEngine(sslEngine());
     EXPECT_EQ(outcome.result, SecureChannelError);
     EXPECT_EQ(outcome.completions, 1);
 }

@@ -12,6 +12,8 @@
 #            the game starts at once;
 #   quiet    the version-check service accepts and never answers: given up
 #            after the (shortened) limit, the game starts;
+#   https    as accept, with the patch served over https by the kit's SSL
+#            server, so the download runs through the secure engine.
 # and with the tests' signing key built in (KEYS_DIR, see
 # tests/updater/CMakeLists.txt), the kit signing the patch with --sign-key:
 #   signed      the signed patch is applied;
@@ -42,6 +44,7 @@ run_updater() { # program work answers
     echo $? > "$work/status"
     cp "$ORVAN_KIT_STATE_DIR/nginx/logs/access.log" "$work/access.log" 2> /dev/null || : > "$work/access.log"
     cp "$ORVAN_KIT_STATE_DIR/availability.log" "$work/availability.log" 2> /dev/null || : > "$work/availability.log"
+    cp "$ORVAN_KIT_STATE_DIR/https/access.log" "$work/https.log" 2> /dev/null || : > "$work/https.log"
 }
 
 if [ "${1:-}" = --run ]; then
@@ -136,6 +139,16 @@ wait "$quiet_server" 2> /dev/null
 rm -f "$quiet_log"
 check "no version check reached the kit" 0 "$(requests vercheck)"
 check "game started" yes "$(present orvan_started.txt)"
+finish_scenario
+
+scenario=https
+scenario_work 0 'y\n' --https
+check "no download in the clear" 0 "$(requests 'GET /patches/')"
+check "download over https" 1 "$(grep -c 'request: GET /patches/OrvanPatch.exe' "$work/https.log")"
+check "patch downloaded whole" same \
+    "$(cmp -s "$work/data/temp/PLX/OrvanPatch.exe" "$work/patches/OrvanPatch.exe" && echo same)"
+check "patch applied" "V105C -> V106C" "$(cat "$work/game/orvan_patched.txt" 2> /dev/null)"
+check "game started once" 1 "$(grep -c 'Orvan started' "$work/game/orvan_started.txt" 2> /dev/null)"
 finish_scenario
 
 patch_refused() { # name

@@ -3,13 +3,15 @@
 # local service kit: the dialog appears while the availability check is slow,
 # the optional patch is offered and Yes is clicked, the throttled download
 # runs, the patch (V105C to V106C) runs and the game starts. A picture of
-# each view stays in SCREENSHOT_DIR.
+# each view stays in SCREENSHOT_DIR. With --https the kit serves the patch
+# over https, so the download runs through the secure engine.
 #
-#   wine_e2e.sh WINE UPDATER_EXE STUBS_DIR SCREENSHOT_DIR
+#   wine_e2e.sh WINE UPDATER_EXE STUBS_DIR SCREENSHOT_DIR [--https]
 set -uo pipefail
 
-[ $# -eq 4 ] || { echo "usage: wine_e2e.sh WINE UPDATER_EXE STUBS_DIR SCREENSHOT_DIR" >&2; exit 2; }
+[ $# -eq 4 ] || [ $# -eq 5 ] || { echo "usage: wine_e2e.sh WINE UPDATER_EXE STUBS_DIR SCREENSHOT_DIR [--https]" >&2; exit 2; }
 wine=$1 updater=$2 stubs=$3 shots=$4
+kit_extra=("${@:5}")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failures=0
 
@@ -28,7 +30,7 @@ bash "$root/tools/demo_game/lay_out_sample.sh" windows "$work/game" "$work/patch
 cp "$updater" "$work/game/"
 
 bash "$root/tests/fixtures/with_service_kit.sh" --manifest "$work/manifest" --patches "$work/patches" \
-    --patch-rate 300k --availability-delay 3500 \
+    --patch-rate 300k --availability-delay 3500 "${kit_extra[@]}" \
     -- bash "$root/tools/demo_game/drive_wine_updater.sh" "$wine" "$(basename "$updater")" "$work/game" "$shots"
 check "updater status" 0 $?
 

@@ -1,10 +1,12 @@
 // fetch: downloads with the HTTP client.
 //
-//   fetch [LIMITS] [POST OPTIONS] URL [FILE]  saves the body to FILE, or
+//   fetch [OPTIONS] [POST OPTIONS] URL [FILE]  saves the body to FILE, or
 //                                     writes it to standard output
 //   fetch [LIMITS] --parallel N LIST  fetches every URL of the file LIST (one
 //                                     a line), N at a time, and discards the
 //                                     bodies
+// OPTIONS are the time limits and --pin-sha256 HEX: go on only when the
+// server's RSA modulus has this SHA-256.
 //
 // Any POST option makes the request a POST with a body of their parts, in
 // the order given (fetch --help lists them).
@@ -63,6 +65,7 @@ struct Run {
     uint32_t speedTimeMs = 0; // 0: no limit
     uint32_t startTick = 0;
     uint32_t lastByteTick = 0;
+    const char* pin = nullptr; // --pin-sha256's HEX
 };
 
 void noteStatus(Run& run, int status)
@@ -218,11 +221,13 @@ int fetchMany(Run& run, int parallel, const char* listName)
 void printUsage(FILE* out)
 {
     fprintf(out,
-            "usage: fetch [LIMITS] [POST OPTIONS] URL [FILE]\n"
+            "usage: fetch [LIMITS] [--pin-sha256 HEX] [POST OPTIONS] URL [FILE]\n"
             "       fetch [LIMITS] --parallel N URL-LIST-FILE\n"
             "LIMITS, in seconds, over the whole run:\n"
             "  --max-time S    end the run after S seconds\n"
             "  --speed-time S  end the run when no body byte has moved for S seconds\n"
+            "--pin-sha256 HEX: go on only when the https server's RSA modulus has this SHA-256\n"
+            "                  (64 hexadecimal digits)\n"
             "POST options (each adds a part; any of them makes the request a POST):\n"
             "  -d NAME=VALUE              a form field, form-encoded\n"
             "  -F NAME=VALUE              a form field (a multipart field when files are posted)\n"
@@ -240,6 +245,26 @@ int usage()
     printUsage(stderr);
     return NotStarted;
 }
+
+// Pins the key of the URL's host: HEX is the SHA-256 of its RSA modulus.
+bool pinUrlHost(const std::string& url, const std::string& hex)
+{
+    size_t start = url.find("://");
+    if (start == std::string::npos || hex.size() != 64)
+        return false;
+    start += 3;
+    std::string host = url.substr(start, url.find_first_of(":/", start) - start);
+    uint8_t digest[32];
+    for (size_t i = 0; i < 32; ++i) {
+        char* end = nullptr;
+        std::string pair = hex.substr(2 * i, 2);
+        digest[i] = static_cast<uint8_t>(strtoul(pair.c_str(), &end, 16));
+        if (*end != '\0')
+            return false;
+    }
+    return pinServerKey(host.c_str(), digest) == 1;
+}
+
 
 // An XML document read from a file; the post keeps its own copy.
 bool addXmlFile(HttpPost* post, const char* name)
@@ -306,11 +331,18 @@ uint32_t parseSeconds(const char* text)
     return ms > 0 ? ms : 1;
 }
 
-// Takes the time limits from the front of the arguments; false on a bad one.
+// Takes the time limits and the pin from the front of the arguments; false on
+// a bad one.
 bool takeLimits(Run& run, int& argc, char**& argv)
 {
     while (argc >= 3) {
         std::string option = argv[1];
+        if (option == "--pin-sha256") {
+            run.pin = argv[2];
+            argc -= 2;
+            argv += 2;
+            continue;
+        }
         uint32_t* limit = option == "--max-time" ? &run.maxTimeMs : option == "--speed-time" ? &run.speedTimeMs
                                                                                                : nullptr;
         if (!limit)
@@ -349,7 +381,9 @@ int main(int argc, char** argv)
     run.lastByteTick = run.startTick;
     int status;
     if (parallel)
-        status = argc == 4 ? fetchMany(run, atoi(argv[2]), argv[3]) : usage();
+        status = argc == 4 && !run.pin ? fetchMany(run, atoi(argv[2]), argv[3]) : usage();
+    else if (run.pin && !pinUrlHost(argv[1], run.pin))
+        status = usage();
     else
         status = fetchOne(run, argv[1], argc == 3 ? argv[2] : nullptr, post);
     httpCleanup();

@@ -14,7 +14,7 @@ usage() {
 usage:
   service_kit.sh start STATE_DIR [--replies DIR] [--manifest FILE] [--patches DIR]
                  [--flags N] [--availability-delay MS] [--first-run-status CODE]
-                 [--patch-rate RATE] [--sign-key PEM]
+                 [--patch-rate RATE] [--sign-key PEM] [--https]
                  [--http-port PORT] [--udp-port PORT]
   service_kit.sh stop STATE_DIR
   service_kit.sh flags STATE_DIR N
@@ -168,22 +168,27 @@ EOF
 }
 
 # Reply files with @HTTP_PORT@ replaced, so download URLs can point back here.
+# With --https, the URLs of the kit's /patches/ name its SSL server instead.
 write_replies() {
     local port=$1 file
     local replies=$state_dir/www/replies
+    local edits=(-e "s/@HTTP_PORT@/$port/g")
+    if [ -n "$https_port" ]; then
+        edits=(-e "s|http://127.0.0.1:@HTTP_PORT@/patches/|https://127.0.0.1:$https_port/patches/|g" "${edits[@]}")
+    fi
     rm -rf "$replies"
     mkdir -p "$replies"
     if [ -n "$replies_dir" ]; then
         for file in "$replies_dir"/*.txt; do
             [ -e "$file" ] || continue
-            sed "s/@HTTP_PORT@/$port/g" "$file" > "$replies/$(basename "$file")"
+            sed "${edits[@]}" "$file" > "$replies/$(basename "$file")"
         done
     fi
     if [ -n "$manifest" ]; then
         compile_manifest "$manifest" "$state_dir/manifest-replies"
         for file in "$state_dir/manifest-replies"/*.txt; do
             [ -e "$file" ] || continue
-            sed "s/@HTTP_PORT@/$port/g" "$file" > "$replies/$(basename "$file")"
+            sed "${edits[@]}" "$file" > "$replies/$(basename "$file")"
         done
     fi
 }
@@ -197,6 +202,34 @@ start_nginx() {
     local port
     port=$(launch_nginx "$state_dir/nginx" configure_nginx "$http_port") || fail "nginx did not start"
     echo "$port" > "$state_dir/http.port"
+}
+
+# ---------------------------------------------------------------- https
+
+# The JDK's SSL 3.0 server of the tests, serving the patches folder under
+# /patches/ (throttled as nginx is) with a certificate made for this run.
+start_https() {
+    local dir=$state_dir/https
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 30 -keyout "$dir/kit.key" \
+        -out "$dir/kit.crt" > "$dir/start.log" 2>&1 &&
+        openssl pkcs12 -export -in "$dir/kit.crt" -inkey "$dir/kit.key" -name server -passout pass:orvantest \
+            -out "$dir/kit.p12" >> "$dir/start.log" 2>&1 || fail "could not make the https certificate"
+    ORVAN_SSL_RATE=${patch_rate#0} java "$kit_dir/../../tests/fixtures/ssl/SslServer.java" "$dir/ports" "$dir/access.log" "$patches_dir" \
+        "kit=$dir/kit.p12" < /dev/null >> "$dir/start.log" 2>&1 &
+    echo $! > "$state_dir/https.pid"
+    local tries
+    for tries in $(seq 800); do
+        if [ -s "$dir/ports" ]; then
+            https_port=$(awk '$1 == "kit" { print $2 }' "$dir/ports")
+            return 0
+        fi
+        process_running "$(cat "$state_dir/https.pid")" || break
+        sleep 0.025
+    done
+    cat "$dir/start.log" >&2
+    fail "the https server did not start"
 }
 
 # ---------------------------------------------------------------- responder
@@ -233,8 +266,13 @@ command_start() {
     state_dir=$(cd "$1" && pwd)
     shift
     replies_dir="" manifest="" patches_dir="" flags=0 first_run_status=""
-    patch_rate=0 http_port="" udp_port="" availability_delay=0 sign_key=""
+    patch_rate=0 http_port="" udp_port="" availability_delay=0 sign_key="" https=0 https_port=""
     while [ $# -gt 0 ]; do
+        if [ "$1" = --https ]; then
+            https=1
+            shift
+            continue
+        fi
         [ $# -ge 2 ] || usage
         case $1 in
             --replies) replies_dir=$(cd "$2" && pwd) || fail "no replies folder $2" ;;
@@ -264,7 +302,8 @@ command_start() {
         command -v openssl > /dev/null || fail "openssl is not installed (bash scripts/install-dependencies.sh)"
     fi
 
-    if live_pid "$state_dir/nginx/nginx.pid" > /dev/null || live_pid "$state_dir/udp.pid" > /dev/null; then
+    if live_pid "$state_dir/nginx/nginx.pid" > /dev/null || live_pid "$state_dir/udp.pid" > /dev/null ||
+        live_pid "$state_dir/https.pid" > /dev/null; then
         fail "a kit is already running in $state_dir"
     fi
     if [ -z "$patches_dir" ]; then
@@ -277,6 +316,7 @@ command_start() {
     # If anything below fails, leave nothing running.
     trap command_stop_quietly EXIT
     start_responder
+    [ $https -eq 0 ] || start_https
     start_nginx
     trap - EXIT
 
@@ -286,14 +326,16 @@ command_start() {
     # Shell syntax, to be sourced; a plain path comes out unquoted.
     printf 'ORVAN_KIT_HTTP_PORT=%s\nORVAN_KIT_UDP_PORT=%s\nORVAN_KIT_STATE_DIR=%q\n' \
         "$http" "$udp" "$state_dir" > "$state_dir/env.partial"
+    [ -z "$https_port" ] || echo "ORVAN_KIT_HTTPS_PORT=$https_port" >> "$state_dir/env.partial"
     mv "$state_dir/env.partial" "$state_dir/env"
-    echo "service kit: HTTP on 127.0.0.1:$http, availability on 127.0.0.1:$udp/udp"
+    echo "service kit: HTTP on 127.0.0.1:$http, availability on 127.0.0.1:$udp/udp${https_port:+, https on 127.0.0.1:$https_port}"
 }
 
 command_stop_quietly() {
     local pid
     if pid=$(live_pid "$state_dir/nginx/nginx.pid"); then stop_pid "$pid"; fi
     if pid=$(live_pid "$state_dir/udp.pid"); then stop_pid "$pid"; fi
+    if pid=$(live_pid "$state_dir/https.pid"); then stop_pid "$pid"; fi
     return 0
 }
 
@@ -302,7 +344,7 @@ command_stop() {
     [ -d "$1" ] || fail "no state directory $1"
     state_dir=$(cd "$1" && pwd)
     command_stop_quietly
-    rm -f "$state_dir/env" "$state_dir/udp.pid" "$state_dir/nginx/nginx.pid"
+    rm -f "$state_dir/env" "$state_dir/udp.pid" "$state_dir/nginx/nginx.pid" "$state_dir/https.pid"
 }
 
 command_flags() {

@@ -1,0 +1,7 @@
+// The engine's side of pinServerKey (http/http.h).
+#pragma once
+
+#include <cstdint>
+
+// 1 when `host` has no pin, or its pin is `modulusDigest`.
+int serverKeyAllowed(const char* host, const uint8_t modulusDigest[32]);
