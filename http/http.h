@@ -17,6 +17,11 @@
 
 #include <cstdint>
 
+// The library's version (also the CMake package's: find_package(OrvanHttp 1.0)).
+#define ORVAN_HTTP_VERSION_MAJOR 1
+#define ORVAN_HTTP_VERSION_MINOR 0
+#define ORVAN_HTTP_VERSION_PATCH 0
+
 // The slot index of a request (0, 1, 2, ...), or RequestNotStarted.
 typedef int HttpRequestId;
 
