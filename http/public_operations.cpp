@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int DefaultThrottleChunkSize = 125;
-constexpr uint32_t DefaultThrottleIntervalMs = 250;
 // The longest a blocking start waits between passes. Sockets and lookups
 // wake it sooner; the bound only keeps a wait that missed a change (a system
 // that fails to report one) from lasting.
@@ -43,9 +41,12 @@ void tearDown()
     deleteLock(lock);
 }
 
+// The outermost pass starts the clock of the time budget; a pass nested in
+// a callback spends what is left of it.
 void beginPass()
 {
-    ++runningPasses;
+    if (runningPasses++ == 0)
+        passStartTick = millisecondTicks();
 }
 
 void endPass()
@@ -70,6 +71,8 @@ HttpRequestId runToEnd(HttpRequest* request)
         enterLock(requestLock);
         waitForProgress(request, BlockingWaitMs);
         leaveLock(requestLock);
+        if (runningPasses == 1)
+            passStartTick = millisecondTicks();
     }
     endPass();
     return 0;
@@ -83,13 +86,16 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
     if (startupCount == 0)
         httpStartup();
     HttpRequest* request = newRequest();
-    if (!request)
+    if (!request) {
+        lastStartError = StartNoMemory;
         return nullptr;
+    }
     request->url = duplicateString(url);
     if (headers && headers[0])
         request->headers = duplicateString(headers);
     if (!request->url || (headers && headers[0] && !request->headers)) {
         freeRequest(request);
+        lastStartError = StartNoMemory;
         return nullptr;
     }
     request->progressCallback = progress;
@@ -116,8 +122,6 @@ void httpStartup()
     }
     if (startupCount == 1) {
         requestLock = createLock();
-        throttleChunkSize = DefaultThrottleChunkSize;
-        throttleIntervalMs = DefaultThrottleIntervalMs;
         return;
     }
     leaveLock(requestLock);
@@ -152,8 +156,11 @@ void httpCleanup()
 HttpRequestId startRequest(const char* url, const char* headers, char* buffer, int size, HttpPost* post, int throttle,
                            int blocking, ProgressCallback progress, CompletedCallback completed, void* param)
 {
-    if (!url || !url[0] || size < 0 || (buffer && size == 0))
+    lastStartError = NoStartError;
+    if (!url || !url[0] || size < 0 || (buffer && size == 0)) {
+        lastStartError = StartBadArguments;
         return RequestNotStarted;
+    }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
     if (!request)
         return RequestNotStarted;
@@ -162,6 +169,7 @@ HttpRequestId startRequest(const char* url, const char* headers, char* buffer, i
                            : initBuffer(request, &request->bodyBuffer, BodyBufferSize, BodyBufferStep);
     if (!bodyReady || (post && !preparePost(request))) {
         freeRequest(request);
+        lastStartError = bodyReady ? StartPostRejected : StartNoMemory;
         return RequestNotStarted;
     }
     return blocking ? runToEnd(request) : request->id;
@@ -171,14 +179,18 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
                                 int throttle, int blocking, ProgressCallback progress, CompletedCallback completed,
                                 void* param)
 {
-    if (!url || !url[0] || !fileName || !fileName[0])
+    lastStartError = NoStartError;
+    if (!url || !url[0] || !fileName || !fileName[0]) {
+        lastStartError = StartBadArguments;
         return RequestNotStarted;
+    }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
     if (!request)
         return RequestNotStarted;
     request->kind = ToFile;
     if (post && !preparePost(request)) {
         freeRequest(request);
+        lastStartError = StartPostRejected;
         return RequestNotStarted;
     }
     // The file is created (or truncated) before any network activity.
@@ -189,6 +201,7 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
         setvbuf(request->saveFile, nullptr, _IONBF, 0);
     request->saveFileName = duplicateString(fileName);
     if (!request->saveFile || !request->saveFileName) {
+        lastStartError = request->saveFile ? StartNoMemory : StartFileNotOpened;
         freeRequest(request);
         return RequestNotStarted;
     }
