@@ -6,6 +6,7 @@
 #include "tests/support/allocation_faults.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
