@@ -1,10 +1,11 @@
 # cmake --install puts the library where find_package(OrvanHttp) finds it:
 #   include/orvan/http/http.h         the public header
-#   lib/liborvan_http.a, liborvan_core.a
+#   lib/liborvan_http.a, liborvan_core.a, and the secure transport that
+#     "https://" runs through: liborvan_ssl.a, liborvan_secure.a
 #   lib/cmake/OrvanHttp/              the package config: orvan::http, orvan::core
 include(CMakePackageConfigHelpers)
 
-install(TARGETS orvan_http orvan_core EXPORT OrvanHttpTargets
+install(TARGETS orvan_http orvan_ssl orvan_secure orvan_core EXPORT OrvanHttpTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/http/http.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvan/http)
 
