@@ -1,6 +1,7 @@
 // What a program reaches through http/http.h alone: the final status code,
 // the texts, why a request did not start, freeing a kept body, and the
 // per-pass time budget.
+#include "core/config.h"
 #include "tests/http_servers/http_servers.h"
 
 #include "tests/support/allocation_faults.h"
@@ -138,7 +139,9 @@ TEST(HttpServersPublicHeader, NoPassOutlastsItsBudgetByMoreThanOneReceive)
 {
     ASSERT_TRUE(serversAvailable()) << "run this through tests/fixtures/with_servers.sh";
     const int budgetMs = 20;
-    const double slipMs = 30;
+    // The library times its passes with the millisecond tick, which under
+    // Wine lags the real clock by up to about 100 ms.
+    const double slipMs = ORVAN_WINDOWS ? 150 : 30;
     struct Receives {
         Clock::time_point last;
         double longestMs = 0; // the longest receive, callback included
