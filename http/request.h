@@ -5,6 +5,7 @@
 
 #include "core/socket.h"
 #include "http/buffer.h"
+#include "http/chunked_decoder.h"
 #include "http/host_lookup.h"
 #include "http/http.h"
 #include "http/secure_block.h"
@@ -17,23 +18,6 @@ struct DArray;
 enum HttpRequestKind : int {
     ToMemory = 0,
     ToFile = 1,
-};
-
-enum ChunkState : int {
-    ChunkSize = 0, // reading a size line
-    ChunkData = 1, // passing chunk data on
-    ChunkEnd = 2,  // reading the line break after the data
-    LastChunk = 3, // the zero-size chunk has been read
-};
-
-// Where the chunked decoder stands inside a size line or the line break
-// after a chunk's data, so that either may be split anywhere.
-enum ChunkLinePhase : int {
-    LineStart = 0,  // blanks before the size digits; the start of a line break
-    SizeDigits = 1, // inside the size digits
-    SizeEnd = 2,    // blanks after the size digits
-    Extension = 3,  // after ";", skipped up to the LF
-    LineCr = 4,     // a CR has been read: an LF must follow
 };
 
 struct HttpRequest {
@@ -75,9 +59,7 @@ struct HttpRequest {
     char* redirectUrl;
     int redirectCount;
     int chunked;
-    ChunkLinePhase chunkLinePhase;
-    int chunkRemaining; // while a size line is read: its value so far
-    ChunkState chunkState;
+    ChunkDecoder chunk;
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed
     int throttle;
