@@ -28,7 +28,7 @@ bool startConnecting(HttpRequest* request, bool* connected)
         *connected = true;
         return true;
     }
-    if (request->throttle)
+    if (request->throttling.throttle)
         setReceiveBufferSize(request->socket, throttleChunkSize);
     *connected = connectSocket(request->socket, request->address, request->port) == 0;
     if (!*connected) {

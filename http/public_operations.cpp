@@ -103,7 +103,7 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
         return nullptr;
     }
     request->progressCallback = progress;
-    request->throttle = throttle;
+    request->throttling.throttle = throttle;
     request->post = post;
     request->blocking = blocking;
     request->completedCallback = completed;

@@ -7,6 +7,7 @@
 #include "http/buffer.h"
 #include "http/chunked_decoder.h"
 #include "http/host_lookup.h"
+#include "http/receive_throttle.h"
 #include "http/http.h"
 #include "http/secure_block.h"
 
@@ -62,8 +63,7 @@ struct HttpRequest {
     ChunkDecoder chunk;
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed
-    int throttle;
-    uint32_t lastReadTick;
+    ReceiveThrottle throttling;
     HttpPost* post;
     DArray* postStates;
     int postPartIndex;

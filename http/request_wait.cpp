@@ -39,8 +39,8 @@ int wakeSignalled;
 Need receiving(const HttpRequest* request, uint32_t now)
 {
     // receiveData reads nothing before the throttle interval has passed.
-    if (request->throttle) {
-        uint32_t elapsed = now - request->lastReadTick;
+    if (request->throttling.throttle) {
+        uint32_t elapsed = now - request->throttling.lastReadTick;
         if (elapsed < throttleIntervalMs)
             return {0, throttleIntervalMs - elapsed, 0};
     }

@@ -1,6 +1,7 @@
 #include "http/socket_io.h"
 
 #include "core/clock.h"
+#include "http/receive_throttle.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
@@ -14,11 +15,11 @@ bool isTryLater(int error)
 ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
 {
     int most = *size - 1;
-    if (request->throttle) {
+    if (request->throttling.throttle) {
         uint32_t now = millisecondTicks();
-        if (now - request->lastReadTick < throttleIntervalMs)
+        if (now - request->throttling.lastReadTick < throttleIntervalMs)
             return NothingYet;
-        request->lastReadTick = now;
+        request->throttling.lastReadTick = now;
         if (most > throttleChunkSize)
             most = throttleChunkSize;
     }
