@@ -11,7 +11,7 @@ bool bodyCutShort(const HttpRequest* request)
 {
     if (request->totalSize > 0 && request->bytesReceived < request->totalSize)
         return true;
-    return request->chunked && request->chunk.chunkState != LastChunk;
+    return request->reply.chunked && request->chunk.chunkState != LastChunk;
 }
 
 // A secure request's received records are opened behind the header text in

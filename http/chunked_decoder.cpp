@@ -131,7 +131,7 @@ void resetChunkDecoder(HttpRequest* request)
 
 bool decodeBody(HttpRequest* request, const char* bytes, int count)
 {
-    if (!request->chunked)
+    if (!request->reply.chunked)
         return deliverBody(request, bytes, count);
     while (count > 0 && !request->cancelled) {
         int used = 0;

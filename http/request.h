@@ -8,6 +8,7 @@
 #include "http/chunked_decoder.h"
 #include "http/host_lookup.h"
 #include "http/receive_throttle.h"
+#include "http/reply_head.h"
 #include "http/http.h"
 #include "http/secure_block.h"
 
@@ -48,18 +49,12 @@ struct HttpRequest {
     HttpBuffer recvBuffer;       // plain reply bytes
     HttpBuffer secureRecvBuffer; // raw records of a secure connection
     HttpBuffer bodyBuffer;       // body of a ToMemory request
-    int httpMajor;
-    int httpMinor;
-    int statusCode;
-    int reasonOffset; // in recvBuffer: the reason phrase
-    int headerOffset; // in recvBuffer: the first header line
-    int interimHeadBytes; // bytes of the interim (1xx) replies already dropped
+    ReplyHead reply;
     int completed;    // ended; processRequest finishes it at the end of the pass
     int64_t bytesReceived;
     int64_t totalSize; // -1 while unknown
     char* redirectUrl;
     int redirectCount;
-    int chunked;
     ChunkDecoder chunk;
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed

@@ -40,7 +40,7 @@ void enterState(HttpRequest* request, HttpState state)
 
 void mapStatusToResult(HttpRequest* request)
 {
-    int code = request->statusCode;
+    int code = request->reply.statusCode;
     switch (code / 100) {
     case 4:
         if (code == 401)
