@@ -67,7 +67,7 @@ void processInPass(HttpRequest* request)
 // freeWithRequest says: the caller cannot tell how far the start got.
 HttpRequestId abandonRequest(HttpRequest* request)
 {
-    request->post = nullptr;
+    request->posting.post = nullptr;
     freeRequest(request);
     return RequestNotStarted;
 }
@@ -104,7 +104,7 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
     }
     request->progressCallback = progress;
     request->throttling.throttle = throttle;
-    request->post = post;
+    request->posting.post = post;
     request->blocking = blocking;
     request->completedCallback = completed;
     request->param = param;

@@ -7,6 +7,7 @@
 #include "http/buffer.h"
 #include "http/chunked_decoder.h"
 #include "http/host_lookup.h"
+#include "http/post_transfer.h"
 #include "http/receive_throttle.h"
 #include "http/reply_head.h"
 #include "http/http.h"
@@ -14,8 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-
-struct DArray;
 
 enum HttpRequestKind : int {
     ToMemory = 0,
@@ -59,18 +58,7 @@ struct HttpRequest {
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed
     ReceiveThrottle throttling;
-    HttpPost* post;
-    DArray* postStates;
-    int postPartIndex;
-    int64_t postBytesSent; // 64-bit: a body may pass 2 GiB
-    int64_t postTotalSize;
-    PostProgressCallback postProgressCallback;
-    void* postParam;
-    int continueWait;
-    int postSent;
-    // A memory file sent straight from the caller's memory found the socket
-    // full: nothing is queued, yet the pass must wait until it is writable.
-    int postAwaitsWritable;
+    PostTransfer posting;
     unsigned readTimeSlice; // milliseconds one ReadBody pass may keep reading
     SecureBlock secureBlock;
     HostLookup* hostLookup;

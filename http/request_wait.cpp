@@ -74,7 +74,7 @@ Need needOf(const HttpRequest* request, uint32_t now)
         // An empty buffer: the head is still to be written.
         return request->sendBuffer.length == 0 ? ReadyNow : sending(&request->sendBuffer);
     case SendBody:
-        if (request->postAwaitsWritable)
+        if (request->posting.postAwaitsWritable)
             return {SocketWritable, Indefinitely, 0};
         return sending(&request->sendBuffer);
     case AwaitReply:

@@ -60,8 +60,8 @@ int sendData(HttpRequest* request, const char* bytes, int count)
     // A secure request counts the body's plain bytes as the engine takes
     // them (see the post's writers), not the records' bytes on the wire:
     // the count then ends at the body's length.
-    if (request->state == SendBody && !request->continueWait && !isSecureTransport(request))
-        request->postBytesSent += sent;
+    if (request->state == SendBody && !request->posting.continueWait && !isSecureTransport(request))
+        request->posting.postBytesSent += sent;
     return sent;
 }
 
