@@ -38,8 +38,9 @@ void endBodyAtClose(HttpRequest* request)
     if (request->completed && request->result != Ok)
         return;
     if (bodyCutShort(request))
-        request->result = BodyTruncated;
-    completeRequest(request);
+        failRequest(request, BodyTruncated);
+    else
+        completeRequest(request);
 }
 
 bool deliverBody(HttpRequest* request, const char* bytes, int count)
