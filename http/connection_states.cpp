@@ -147,8 +147,7 @@ void handshakeStep(HttpRequest* request)
         if (status != Received) {
             // A failed receive has recorded its socket error; the outcome is
             // still that the secure channel could not be set up.
-            request->completed = 1;
-            request->result = SecureChannelError;
+            restateFailure(request, SecureChannelError);
             return;
         }
         if (!appendBytes(&request->secureRecvBuffer, block, size))

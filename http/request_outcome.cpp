@@ -20,6 +20,12 @@ void failRequestWithSocketError(HttpRequest* request, HttpResult result, int soc
     request->socketError = socketError;
 }
 
+void restateFailure(HttpRequest* request, HttpResult result)
+{
+    request->completed = 1;
+    request->result = result;
+}
+
 void completeRequest(HttpRequest* request)
 {
     request->completed = 1;
