@@ -3,6 +3,7 @@
 #include "http/connection_states.h"
 #include "http/reply_parsing.h"
 #include "http/request_outcome.h"
+#include "http/request_table.h"
 #include "http/socket_io.h"
 
 namespace {
@@ -79,9 +80,12 @@ bool deliverBody(HttpRequest* request, const char* bytes, int count)
     return true;
 }
 
+// Reads while bytes are there, until the pass's time budget is spent: a
+// caller driving the requests once per frame gets control back in time.
+// Each request still makes one receive per pass, so that the requests after
+// the one that spent the budget are not starved.
 void readBodyStep(HttpRequest* request)
 {
-    uint32_t start = millisecondTicks();
     if (request->completed)
         return;
     char block[BodyBlockSize];
@@ -98,5 +102,5 @@ void readBodyStep(HttpRequest* request)
                                                     : decodeBody(request, block, size);
         if (!delivered)
             return;
-    } while (!request->completed && !request->cancelled && millisecondTicks() - start < request->readTimeSlice);
+    } while (!request->completed && !request->cancelled && millisecondTicks() - passStartTick < passBudgetMs);
 }

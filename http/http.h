@@ -1,4 +1,4 @@
-// The HTTP client's public operations.
+// The HTTP client's public operations: the library's one public header.
 //
 // Requests are driven without blocking: start one, then call thinkRequests()
 // periodically, or waitRequests() and thinkRequests() in turn (or start it in
@@ -7,21 +7,46 @@
 // blocking starting call) on the caller's thread, unless it is cancelled or
 // the library is cleaned up first.
 //
+// Threading: the library has one driving thread. Every call declared here
+// is made from that thread (callbacks run on it too); none is safe to call
+// from another thread at the same time, so a program with several threads
+// hands its requests to the driving one.
+//
+// Ids: an id is the index of a slot in the library's request table, and the
+// lowest free slot is handed out first. Once a request has ended (its
+// CompletedCallback has returned, or it was cancelled), its id names the next
+// request started, so an id kept after that would reach someone else's
+// request: forget an id in its CompletedCallback, and cancel only ids not
+// forgotten yet.
+//
 // Ownership: the library owns a request from its start until the end of the
-// pass in which it completes; the caller holds only the id, which names a
-// newer request soon after. A memory body belongs to the library unless the
-// CompletedCallback returns 0: the caller then frees it with release()
-// (core/allocator.h). A caller-supplied buffer is always the caller's.
-// Texts handed to callbacks live only for the duration of the call.
+// pass in which it completes; the caller holds only the id. A memory body
+// belongs to the library unless the CompletedCallback returns 0: the caller
+// then frees it with httpFreeBody(). A caller-supplied buffer is always the
+// caller's. Texts handed to callbacks live only for the duration of the call.
 #pragma once
 
 #include <cstdint>
+
+// The library's version (also the CMake package's: find_package(OrvanHttp 1.0)).
+#define ORVAN_HTTP_VERSION_MAJOR 1
+#define ORVAN_HTTP_VERSION_MINOR 0
+#define ORVAN_HTTP_VERSION_PATCH 0
 
 // The slot index of a request (0, 1, 2, ...), or RequestNotStarted.
 typedef int HttpRequestId;
 
 enum HttpRequestError : int {
     RequestNotStarted = -1,
+};
+
+// Why the last starting call returned RequestNotStarted (httpLastStartError).
+enum HttpStartError : int {
+    NoStartError = 0,       // the last starting call started its request
+    StartBadArguments = 1,  // no URL, no file name, or a buffer of no size
+    StartNoMemory = 2,      // an allocation failed
+    StartFileNotOpened = 3, // saveRequestToFile could not create the file
+    StartPostRejected = 4,  // the post could not be prepared
 };
 
 enum HttpResult : int {
@@ -59,6 +84,13 @@ enum HttpState : int {
     ReadHeaders = 9,
     ReadBody = 10,
 };
+
+// Short English texts for results, states and start errors ("Not found
+// (404 or 410)", "Reading the body", ...); never null, also for values not
+// listed above.
+const char* httpResultText(HttpResult result);
+const char* httpStateText(HttpState state);
+const char* httpStartErrorText(HttpStartError error);
 
 // Called once when a request ends. `body` is the memory body followed by a
 // NUL (null for a request saved to a file); `length` is the body bytes
@@ -145,8 +177,41 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
                                 int throttle, int blocking, ProgressCallback progress, CompletedCallback completed,
                                 void* param);
 
+// The reason of the last RequestNotStarted (NoStartError after a starting
+// call that started its request).
+HttpStartError httpLastStartError();
+
 // startRequest with no headers, buffer, post, throttle or progress callback.
 HttpRequestId startGet(const char* url, int blocking, CompletedCallback completed, void* param);
+
+// The HTTP status code of the request's last reply (after redirects, the
+// final one), while the request runs: in its callbacks, and in its
+// CompletedCallback the final status. 0 while no status line has been read
+// (and in the CompletedCallback of a request that failed before one); -1 for
+// an id that names no running request.
+int httpStatusCode(HttpRequestId request);
+
+// Frees a memory body that a CompletedCallback kept by returning 0. Null is
+// ignored.
+void httpFreeBody(char* body);
+
+// The throttle: a request started with a non-zero `throttle` reads at most
+// `bytesPerInterval` bytes, at most once every `intervalMs` milliseconds,
+// and asks the system for a receive buffer of that size, so that a
+// background download leaves the line to the program. The default is 125
+// bytes every 250 ms (500 bytes a second). A new rate holds for receives
+// from then on, until it is set again (also across httpCleanup); values
+// below 1 are ignored.
+void setThrottleRate(int bytesPerInterval, int intervalMs);
+
+// The time one pass (a thinkRequests() call, or one step of a blocking start)
+// may spend reading bodies while bytes keep arriving; default 500 ms. A
+// program calling thinkRequests() once per frame sets it to what a frame can
+// spare. Each request still makes one receive per pass, so a pass lasts at
+// most about the budget plus one receive of each request (and the time its
+// callbacks take). 0 gives one receive per request per pass; negative values
+// are ignored.
+void setPassBudget(int milliseconds);
 
 // One pass over every active request. Callbacks run inside it and may start
 // or cancel other requests (not the one they are called for).

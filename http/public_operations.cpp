@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int DefaultThrottleChunkSize = 125;
-constexpr uint32_t DefaultThrottleIntervalMs = 250;
 // The longest a blocking start waits between passes. Sockets and lookups
 // wake it sooner; the bound only keeps a wait that missed a change (a system
 // that fails to report one) from lasting.
@@ -44,9 +42,12 @@ void tearDown()
     deleteLock(lock);
 }
 
+// The outermost pass starts the clock of the time budget; a pass nested in
+// a callback spends what is left of it.
 void beginPass()
 {
-    ++runningPasses;
+    if (runningPasses++ == 0)
+        passStartTick = millisecondTicks();
 }
 
 void endPass()
@@ -65,10 +66,11 @@ void processInPass(HttpRequest* request)
 
 // A request that does not start leaves its post to the caller, whatever
 // freeWithRequest says: the caller cannot tell how far the start got.
-HttpRequestId abandonRequest(HttpRequest* request)
+HttpRequestId abandonRequest(HttpRequest* request, HttpStartError why)
 {
     request->posting.post = nullptr;
     freeRequest(request);
+    lastStartError = why;
     return RequestNotStarted;
 }
 
@@ -80,6 +82,8 @@ HttpRequestId runToEnd(HttpRequest* request)
         enterLock(requestLock);
         waitForProgress(request, BlockingWaitMs);
         leaveLock(requestLock);
+        if (runningPasses == 1)
+            passStartTick = millisecondTicks();
     }
     endPass();
     return 0;
@@ -93,13 +97,16 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
     if (startupCount == 0)
         httpStartup();
     HttpRequest* request = newRequest();
-    if (!request)
+    if (!request) {
+        lastStartError = StartNoMemory;
         return nullptr;
+    }
     request->url = duplicateString(url);
     if (headers && headers[0])
         request->headers = duplicateString(headers);
     if (!request->url || (headers && headers[0] && !request->headers)) {
         freeRequest(request);
+        lastStartError = StartNoMemory;
         return nullptr;
     }
     request->progressCallback = progress;
@@ -126,8 +133,6 @@ void httpStartup()
     }
     if (startupCount == 1) {
         requestLock = createLock();
-        throttleChunkSize = DefaultThrottleChunkSize;
-        throttleIntervalMs = DefaultThrottleIntervalMs;
         // "https://" works in every request through the SSL 3.0 engine.
         installSecureEngine(sslEngine());
         return;
@@ -164,8 +169,11 @@ void httpCleanup()
 HttpRequestId startRequest(const char* url, const char* headers, char* buffer, int size, HttpPost* post, int throttle,
                            int blocking, ProgressCallback progress, CompletedCallback completed, void* param)
 {
-    if (!url || !url[0] || size < 0 || (buffer && size == 0))
+    lastStartError = NoStartError;
+    if (!url || !url[0] || size < 0 || (buffer && size == 0)) {
+        lastStartError = StartBadArguments;
         return RequestNotStarted;
+    }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
     if (!request)
         return RequestNotStarted;
@@ -173,7 +181,7 @@ HttpRequestId startRequest(const char* url, const char* headers, char* buffer, i
     int bodyReady = buffer ? initFixedBuffer(request, &request->bodyBuffer, buffer, size)
                            : initBuffer(request, &request->bodyBuffer, BodyBufferSize, BodyBufferStep);
     if (!bodyReady || (post && !preparePost(request)))
-        return abandonRequest(request);
+        return abandonRequest(request, bodyReady ? StartPostRejected : StartNoMemory);
     return blocking ? runToEnd(request) : request->id;
 }
 
@@ -181,14 +189,17 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
                                 int throttle, int blocking, ProgressCallback progress, CompletedCallback completed,
                                 void* param)
 {
-    if (!url || !url[0] || !fileName || !fileName[0])
+    lastStartError = NoStartError;
+    if (!url || !url[0] || !fileName || !fileName[0]) {
+        lastStartError = StartBadArguments;
         return RequestNotStarted;
+    }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
     if (!request)
         return RequestNotStarted;
     request->kind = ToFile;
     if (post && !preparePost(request))
-        return abandonRequest(request);
+        return abandonRequest(request, StartPostRejected);
     // The file is created (or truncated) before any network activity.
     request->saveFile = openFile(fileName, "wb");
     // Bodies are written in whole receive blocks: the stream's own small
@@ -197,7 +208,7 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
         setvbuf(request->saveFile, nullptr, _IONBF, 0);
     request->saveFileName = duplicateString(fileName);
     if (!request->saveFile || !request->saveFileName)
-        return abandonRequest(request);
+        return abandonRequest(request, request->saveFile ? StartNoMemory : StartFileNotOpened);
     return blocking ? runToEnd(request) : request->id;
 }
 

@@ -59,7 +59,6 @@ struct HttpRequest {
     int peerClosed; // the peer closed the connection or receiving failed
     ReceiveThrottle throttling;
     PostTransfer posting;
-    unsigned readTimeSlice; // milliseconds one ReadBody pass may keep reading
     SecureBlock secureBlock;
     HostLookup* hostLookup;
     // Set when the request is cancelled while processRequest runs on it (from
@@ -74,8 +73,6 @@ constexpr int SecureSendBufferSize = 2048, SecureSendBufferStep = 1024;
 constexpr int RecvBufferSize = 2048, RecvBufferStep = 2048;
 constexpr int SecureRecvBufferSize = 2048, SecureRecvBufferStep = 1024;
 constexpr int BodyBufferSize = 2048, BodyBufferStep = 2048;
-
-constexpr unsigned ReadTimeSliceMs = 500;
 
 // 1 when the request's outgoing and incoming bytes pass through the engine.
 inline int isSecureTransport(const HttpRequest* request)

@@ -10,8 +10,13 @@
 RequestTable requestTable;
 int startupCount;
 Lock* requestLock;
-int throttleChunkSize;
-uint32_t throttleIntervalMs;
+// A throttled request reads 125 bytes every 250 ms (500 bytes a second) unless
+// the caller sets another rate.
+int throttleChunkSize = 125;
+uint32_t throttleIntervalMs = 250;
+uint32_t passBudgetMs = 500;
+uint32_t passStartTick;
+HttpStartError lastStartError;
 
 namespace {
 
@@ -102,7 +107,6 @@ HttpRequest* newRequest()
         request->state = StartUp;
         request->socket = InvalidSocket;
         request->totalSize = -1;
-        request->readTimeSlice = ReadTimeSliceMs;
         if (setUpTransferBuffers(request)) {
             ++requestTable.activeCount;
         } else {

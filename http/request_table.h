@@ -22,6 +22,9 @@ extern int startupCount;
 extern Lock* requestLock;
 extern int throttleChunkSize;      // bytes per throttled receive
 extern uint32_t throttleIntervalMs; // least time between throttled receives
+extern uint32_t passBudgetMs;       // how long one pass may keep reading bodies
+extern uint32_t passStartTick;      // when the running outermost pass began
+extern HttpStartError lastStartError; // why the last starting call did not start
 
 // A cleared request in the lowest free slot, its four transfer buffers set
 // up; null when memory is short (the table is then as it was).

@@ -158,37 +158,50 @@ TEST_F(Replies, MemoryProgressSeesTheWholeBodyAndFileProgressEachPiece)
     remove(name.c_str());
 }
 
-TEST_F(Replies, ThrottledRequestsReadSmallPiecesAQuarterSecondApart)
+// The default rate, and one set through the public header.
+TEST_F(Replies, ThrottledRequestsReadSmallPiecesAtTheirRate)
 {
-    const std::string body(300, 't');
-    ScriptedServer server({replyAndClose(okHead + "Content-Length: 300\r\n\r\n" + body)});
-    struct Reads {
-        std::vector<size_t> sizes;
-        std::vector<uint32_t> ticks;
-        int completions = 0;
-    } reads;
-    auto onPiece = [](HttpRequestId, HttpState, const char* data, int64_t length, int64_t, int64_t, void* param) {
-        if (data) {
-            static_cast<Reads*>(param)->sizes.push_back(size_t(length));
-            static_cast<Reads*>(param)->ticks.push_back(millisecondTicks());
-        }
+    struct RateCase {
+        int bytes;      // 0: the default rate
+        int intervalMs;
+        size_t piece;   // the most a read may bring
+        uint32_t gapMs; // the least time between reads (a little under the interval)
     };
-    auto onDone = [](HttpRequestId, HttpResult, char*, int64_t, void* param) {
-        ++static_cast<Reads*>(param)->completions;
-        return 1;
-    };
-    std::string name = scratchPath("throttled");
-    saveRequestToFile(server.url().c_str(), name.c_str(), nullptr, nullptr, 1, 0, onPiece, onDone, &reads);
-    ASSERT_TRUE(pollUntil([&] { return reads.completions > 0; }));
-    EXPECT_EQ(readWholeFile(name), body);
-    ASSERT_GE(reads.sizes.size(), 3u);
-    for (size_t i = 0; i < reads.sizes.size(); ++i) {
-        EXPECT_LE(reads.sizes[i], 125u);
-        if (i > 0) {
-            EXPECT_GE(reads.ticks[i] - reads.ticks[i - 1], 240u) << "read " << i;
+    for (const RateCase& rate : {RateCase{0, 0, 125, 240}, RateCase{60, 100, 60, 90}}) {
+        SCOPED_TRACE(rate.piece);
+        if (rate.bytes)
+            setThrottleRate(rate.bytes, rate.intervalMs);
+        const std::string body(300, 't');
+        ScriptedServer server({replyAndClose(okHead + "Content-Length: 300\r\n\r\n" + body)});
+        struct Reads {
+            std::vector<size_t> sizes;
+            std::vector<uint32_t> ticks;
+            int completions = 0;
+        } reads;
+        auto onPiece = [](HttpRequestId, HttpState, const char* data, int64_t length, int64_t, int64_t, void* param) {
+            if (data) {
+                static_cast<Reads*>(param)->sizes.push_back(size_t(length));
+                static_cast<Reads*>(param)->ticks.push_back(millisecondTicks());
+            }
+        };
+        auto onDone = [](HttpRequestId, HttpResult, char*, int64_t, void* param) {
+            ++static_cast<Reads*>(param)->completions;
+            return 1;
+        };
+        std::string name = scratchPath("throttled");
+        saveRequestToFile(server.url().c_str(), name.c_str(), nullptr, nullptr, 1, 0, onPiece, onDone, &reads);
+        ASSERT_TRUE(pollUntil([&] { return reads.completions > 0; }));
+        setThrottleRate(125, 250);
+        EXPECT_EQ(readWholeFile(name), body);
+        ASSERT_GE(reads.sizes.size(), 300 / rate.piece);
+        for (size_t i = 0; i < reads.sizes.size(); ++i) {
+            EXPECT_LE(reads.sizes[i], rate.piece);
+            if (i > 0) {
+                EXPECT_GE(reads.ticks[i] - reads.ticks[i - 1], rate.gapMs) << "read " << i;
+            }
         }
+        remove(name.c_str());
     }
-    remove(name.c_str());
 }
 
 TEST_F(Replies, StatesAreReportedInOrderAndANumericHostNeedsNoLookup)

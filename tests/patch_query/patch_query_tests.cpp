@@ -152,9 +152,13 @@ TEST_F(PatchQuery, SendsTheValuesAsTheyAre)
 
 TEST_F(PatchQuery, BlockingQueryHasAnsweredWhenItReturns)
 {
+    serviceKit::AccessLog log;
     EXPECT_EQ(startPatchQuery(versionCheckUrl().c_str(), 12123, "lockout", 0, collectAnswer, 1, &answers), 1);
     ASSERT_EQ(answers.received.size(), 1u);
     EXPECT_EQ(answers.received[0].mandatory, 1);
+    // nginx logs the request just after the reply has been read; waiting for
+    // its line keeps it out of the next test's log.
+    EXPECT_EQ(log.awaitLines(VersionCheckPath, 1).size(), 1u);
 }
 
 TEST_F(PatchQuery, RefusedQueriesNeverCallBack)

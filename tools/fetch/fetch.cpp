@@ -26,10 +26,10 @@
 // Every request runs without blocking: the program starts it, then calls
 // thinkRequests() and waitRequests() in turn until the CompletedCallback says
 // that it has ended.
-#include "core/clock.h"
 #include "http/http.h"
 #include "tools/fetch/terminal.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +48,13 @@ const int TimedOut = 28; // as curl reports an operation timeout
 // The longest wait between passes: how late the loop may notice anything
 // other than a request's progress. Progress itself ends a wait at once.
 const int WaitSliceMs = 100;
+
+// Milliseconds on a steady clock; differences stay right across wrap-around.
+uint32_t millisecondTicks()
+{
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 struct Run {
     std::vector<std::string> queue; // the URLs of --parallel
