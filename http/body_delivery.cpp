@@ -12,7 +12,7 @@ bool bodyCutShort(const HttpRequest* request)
 {
     if (request->totalSize > 0 && request->bytesReceived < request->totalSize)
         return true;
-    return request->chunked && request->chunkState != LastChunk;
+    return request->reply.chunked && request->chunk.chunkState != LastChunk;
 }
 
 // A secure request's received records are opened behind the header text in
@@ -39,8 +39,9 @@ void endBodyAtClose(HttpRequest* request)
     if (request->completed && request->result != Ok)
         return;
     if (bodyCutShort(request))
-        request->result = BodyTruncated;
-    completeRequest(request);
+        failRequest(request, BodyTruncated);
+    else
+        completeRequest(request);
 }
 
 bool deliverBody(HttpRequest* request, const char* bytes, int count)

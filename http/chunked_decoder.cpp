@@ -7,6 +7,7 @@
 // blanks, then an optional ";" extension, then CRLF or a bare LF. Anything
 // else there, and anything but CRLF or LF after a chunk's data, is a framing
 // error: guessing past it could lose or corrupt the body.
+#include "http/chunked_decoder.h"
 #include "http/reply_parsing.h"
 #include "http/request_outcome.h"
 
@@ -48,33 +49,33 @@ LineScan scanSizeLine(HttpRequest* request, const char* bytes, int count, int* u
     for (; at < count; ++at) {
         char c = bytes[at];
         int digit = hexDigitValue(c);
-        switch (request->chunkLinePhase) {
+        switch (request->chunk.chunkLinePhase) {
         case LineStart:
         case SizeDigits:
             if (digit >= 0) {
-                if (request->chunkRemaining > LargestSizeBeforeDigit)
+                if (request->chunk.chunkRemaining > LargestSizeBeforeDigit)
                     return LineInvalid;
-                request->chunkRemaining = request->chunkRemaining * 16 + digit;
-                request->chunkLinePhase = SizeDigits;
+                request->chunk.chunkRemaining = request->chunk.chunkRemaining * 16 + digit;
+                request->chunk.chunkLinePhase = SizeDigits;
                 continue;
             }
             if (isBlank(c)) {
-                if (request->chunkLinePhase == SizeDigits)
-                    request->chunkLinePhase = SizeEnd;
+                if (request->chunk.chunkLinePhase == SizeDigits)
+                    request->chunk.chunkLinePhase = SizeEnd;
                 continue;
             }
-            if (request->chunkLinePhase == LineStart)
+            if (request->chunk.chunkLinePhase == LineStart)
                 return LineInvalid; // no size at all
             [[fallthrough]];
         case SizeEnd:
             if (isBlank(c))
                 continue;
             if (c == ';') {
-                request->chunkLinePhase = Extension;
+                request->chunk.chunkLinePhase = Extension;
                 continue;
             }
             if (c == '\r') {
-                request->chunkLinePhase = LineCr;
+                request->chunk.chunkLinePhase = LineCr;
                 continue;
             }
             if (c == '\n') {
@@ -111,9 +112,9 @@ LineScan scanDataEnd(HttpRequest* request, const char* bytes, int count, int* us
             *used = at + 1;
             return LineEnded;
         }
-        if (c != '\r' || request->chunkLinePhase == LineCr)
+        if (c != '\r' || request->chunk.chunkLinePhase == LineCr)
             return LineInvalid;
-        request->chunkLinePhase = LineCr;
+        request->chunk.chunkLinePhase = LineCr;
     }
     *used = count;
     return LineGoesOn;
@@ -123,33 +124,33 @@ LineScan scanDataEnd(HttpRequest* request, const char* bytes, int count, int* us
 
 void resetChunkDecoder(HttpRequest* request)
 {
-    request->chunkLinePhase = LineStart;
-    request->chunkRemaining = 0;
-    request->chunkState = ChunkSize;
+    request->chunk.chunkLinePhase = LineStart;
+    request->chunk.chunkRemaining = 0;
+    request->chunk.chunkState = ChunkSize;
 }
 
 bool decodeBody(HttpRequest* request, const char* bytes, int count)
 {
-    if (!request->chunked)
+    if (!request->reply.chunked)
         return deliverBody(request, bytes, count);
     while (count > 0 && !request->cancelled) {
         int used = 0;
         LineScan scan = LineGoesOn;
-        switch (request->chunkState) {
+        switch (request->chunk.chunkState) {
         case ChunkSize:
             scan = scanSizeLine(request, bytes, count, &used);
             if (scan == LineEnded) {
-                request->chunkLinePhase = LineStart;
-                request->chunkState = request->chunkRemaining == 0 ? LastChunk : ChunkData;
+                request->chunk.chunkLinePhase = LineStart;
+                request->chunk.chunkState = request->chunk.chunkRemaining == 0 ? LastChunk : ChunkData;
             }
             break;
         case ChunkData:
-            used = request->chunkRemaining < count ? request->chunkRemaining : count;
+            used = request->chunk.chunkRemaining < count ? request->chunk.chunkRemaining : count;
             if (!deliverBody(request, bytes, used))
                 return false;
-            request->chunkRemaining -= used;
-            if (request->chunkRemaining == 0)
-                request->chunkState = ChunkEnd;
+            request->chunk.chunkRemaining -= used;
+            if (request->chunk.chunkRemaining == 0)
+                request->chunk.chunkState = ChunkEnd;
             break;
         case ChunkEnd:
             scan = scanDataEnd(request, bytes, count, &used);

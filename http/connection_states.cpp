@@ -28,7 +28,7 @@ bool startConnecting(HttpRequest* request, bool* connected)
         *connected = true;
         return true;
     }
-    if (request->throttle)
+    if (request->throttling.throttle)
         setReceiveBufferSize(request->socket, throttleChunkSize);
     *connected = connectSocket(request->socket, request->address, request->port) == 0;
     if (!*connected) {
@@ -147,8 +147,7 @@ void handshakeStep(HttpRequest* request)
         if (status != Received) {
             // A failed receive has recorded its socket error; the outcome is
             // still that the secure channel could not be set up.
-            request->completed = 1;
-            request->result = SecureChannelError;
+            restateFailure(request, SecureChannelError);
             return;
         }
         if (!appendBytes(&request->secureRecvBuffer, block, size))

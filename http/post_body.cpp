@@ -165,13 +165,13 @@ bool openPartFile(PostPartState* state, bool dime)
 
 void destroyStates(HttpRequest* request)
 {
-    DArray* states = request->postStates;
+    DArray* states = request->posting.postStates;
     if (!states)
         return;
     for (int i = 0; i < elementCount(states); ++i)
         closePartFile(static_cast<PostPartState*>(elementAt(states, i)));
     destroyDArray(states);
-    request->postStates = nullptr;
+    request->posting.postStates = nullptr;
 }
 
 } // namespace
@@ -234,9 +234,9 @@ int buildPartHeader(const HttpPost* post, const PostPart* part, int64_t contentS
 
 const char* postContentType(HttpRequest* request)
 {
-    if (!request->post)
+    if (!request->posting.post)
         return "";
-    switch (postForm(request->post)) {
+    switch (postForm(request->posting.post)) {
     case DimeBody: return "application/dime";
     case MultipartBody: return "multipart/form-data; boundary=Qr4G823s23d---<<><><<<>--7d118e0536";
     case XmlBody: return "text/xml";
@@ -247,7 +247,7 @@ const char* postContentType(HttpRequest* request)
 
 int64_t computePostSize(HttpRequest* request)
 {
-    HttpPost* post = request->post;
+    HttpPost* post = request->posting.post;
     if (!post)
         return 0;
     int count = elementCount(post->parts);
@@ -258,12 +258,12 @@ int64_t computePostSize(HttpRequest* request)
         return count > 0 ? total + count - 1 : 0;
     }
     // Disk files are measured by preparePost: the states hold their sizes.
-    if (!request->postStates)
+    if (!request->posting.postStates)
         return 0;
     bool dime = post->useDime != 0;
     total = dime ? 0 : MultipartClosingBytes;
     for (int i = 0; i < count; ++i) {
-        const PostPartState* state = static_cast<const PostPartState*>(elementAt(request->postStates, i));
+        const PostPartState* state = static_cast<const PostPartState*>(elementAt(request->posting.postStates, i));
         total += multipartPartSize(&state->part, partContentSize(state), dime);
     }
     return total;
@@ -271,20 +271,20 @@ int64_t computePostSize(HttpRequest* request)
 
 bool preparePost(HttpRequest* request)
 {
-    HttpPost* post = request->post;
-    request->postPartIndex = 0;
-    request->postBytesSent = 0;
-    request->postTotalSize = 0;
-    request->postSent = 0;
-    request->postAwaitsWritable = 0;
-    request->postProgressCallback = post->callback;
-    request->postParam = post->callbackParam;
+    HttpPost* post = request->posting.post;
+    request->posting.postPartIndex = 0;
+    request->posting.postBytesSent = 0;
+    request->posting.postTotalSize = 0;
+    request->posting.postSent = 0;
+    request->posting.postAwaitsWritable = 0;
+    request->posting.postProgressCallback = post->callback;
+    request->posting.postParam = post->callbackParam;
     if (!settledForm(post))
         return false;
     int count = elementCount(post->parts);
     // A growth step equal to the number of parts: the array never grows.
-    request->postStates = createDArray(sizeof(PostPartState), count > 0 ? count : 1, nullptr);
-    if (!request->postStates)
+    request->posting.postStates = createDArray(sizeof(PostPartState), count > 0 ? count : 1, nullptr);
+    if (!request->posting.postStates)
         return false;
     bool dime = post->useDime != 0;
     for (int i = 0; i < count; ++i) {
@@ -297,18 +297,18 @@ bool preparePost(HttpRequest* request)
             destroyStates(request);
             return false;
         }
-        appendElement(request->postStates, &state);
+        appendElement(request->posting.postStates, &state);
     }
-    request->postTotalSize = computePostSize(request);
-    request->continueWait = post->xmlMode == 1 ? 1 : 0;
+    request->posting.postTotalSize = computePostSize(request);
+    request->posting.continueWait = post->xmlMode == 1 ? 1 : 0;
     return true;
 }
 
 void releasePost(HttpRequest* request)
 {
     destroyStates(request);
-    if (request->post && request->post->freeWithRequest) {
-        freePost(request->post);
-        request->post = nullptr;
+    if (request->posting.post && request->posting.post->freeWithRequest) {
+        freePost(request->posting.post);
+        request->posting.post = nullptr;
     }
 }

@@ -127,8 +127,8 @@ inline bool sealsOutgoing(const HttpRequest* request)
 // sealed (sendData counts the plain bytes it sends on any other).
 inline void countSealedBytes(HttpRequest* request, int count)
 {
-    if (request->state == SendBody && !request->continueWait)
-        request->postBytesSent += count;
+    if (request->state == SendBody && !request->posting.continueWait)
+        request->posting.postBytesSent += count;
 }
 
 // The form the parts make, for the header of a part and the size rule.

@@ -18,7 +18,7 @@ bool hasQueuedBytes(const HttpRequest* request)
 
 PostPartState* stateAt(HttpRequest* request, int index)
 {
-    return static_cast<PostPartState*>(elementAt(request->postStates, index));
+    return static_cast<PostPartState*>(elementAt(request->posting.postStates, index));
 }
 
 // The body cannot go on. A server that has already answered (an error status
@@ -29,7 +29,7 @@ void endBodyAfterFailure(HttpRequest* request)
 {
     releasePost(request);
     // No part of the body goes again, not even after a redirect.
-    request->postSent = 1;
+    request->posting.postSent = 1;
     if (request->cancelled || request->socket == InvalidSocket)
         return;
     int readable = 0;
@@ -41,10 +41,10 @@ void endBodyAfterFailure(HttpRequest* request)
 
 void reportPostProgress(HttpRequest* request)
 {
-    if (request->postProgressCallback)
-        request->postProgressCallback(request->id, request->postBytesSent, request->postTotalSize,
-                                      request->postPartIndex, elementCount(request->postStates),
-                                      request->postParam);
+    if (request->posting.postProgressCallback)
+        request->posting.postProgressCallback(request->id, request->posting.postBytesSent, request->posting.postTotalSize,
+                                      request->posting.postPartIndex, elementCount(request->posting.postStates),
+                                      request->posting.postParam);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ int writePart(PostPartState* state, HttpRequest* request, int isFirst, int isLas
         // Built once: a header that has to wait stays queued in sendBuffer,
         // and the next pass only flushes it.
         char area[PartHeaderArea];
-        int length = buildPartHeader(request->post, &state->part, partContentSize(state), isFirst, isLast, area);
+        int length = buildPartHeader(request->posting.post, &state->part, partContentSize(state), isFirst, isLast, area);
         if (length < 0) {
             // The builder refused every header that could not fit.
             failRequest(request, NoMemory);
@@ -108,22 +108,22 @@ int writePart(PostPartState* state, HttpRequest* request, int isFirst, int isLas
 
 PostStepResult sendPostStep(HttpRequest* request)
 {
-    int partCount = elementCount(request->postStates);
+    int partCount = elementCount(request->posting.postStates);
     if (hasQueuedBytes(request)) {
         if (!flushSend(request))
             return PostFailed;
         if (hasQueuedBytes(request))
             return PostPending;
         resetBuffer(&request->sendBuffer);
-        if (request->continueWait)
+        if (request->posting.continueWait)
             return PostPaused;
-        if (request->postPartIndex == partCount)
+        if (request->posting.postPartIndex == partCount)
             return PostDone;
     }
-    if (request->continueWait) {
-        HttpPost* post = request->post;
+    if (request->posting.continueWait) {
+        HttpPost* post = request->posting.post;
         if (!post->hasFiles && !post->xmlMode) {
-            request->continueWait = 0;
+            request->posting.continueWait = 0;
         } else {
             // A pass of its own before an XML or DIME body. Nothing is sent
             // in it: every byte after the header block is counted in the
@@ -131,16 +131,16 @@ PostStepResult sendPostStep(HttpRequest* request)
             return PostPaused;
         }
     }
-    while (request->postPartIndex < partCount) {
-        int index = request->postPartIndex;
+    while (request->posting.postPartIndex < partCount) {
+        int index = request->posting.postPartIndex;
         int outcome = writePart(stateAt(request, index), request, index == 0, index == partCount - 1);
         if (outcome == WriteFailed)
             return PostFailed;
         if (outcome == WritePending)
             return PostPending;
-        ++request->postPartIndex;
+        ++request->posting.postPartIndex;
     }
-    if (request->post->hasFiles && !request->post->useDime) {
+    if (request->posting.post->hasFiles && !request->posting.post->useDime) {
         // Sent once: postPartIndex stays at partCount from here on, and a
         // closing line that is queued goes out with the next flush.
         if (sendOrQueue(request, "\r\n--Qr4G823s23d---<<><><<<>--7d118e0536--\r\n", ClosingLineBytes) == WriteFailed)
@@ -151,12 +151,12 @@ PostStepResult sendPostStep(HttpRequest* request)
 
 void sendBodyStep(HttpRequest* request)
 {
-    if (!request->postStates) {
+    if (!request->posting.postStates) {
         // Only a prepared post reaches this state.
         failRequest(request, SocketError);
         return;
     }
-    int64_t before = request->postBytesSent;
+    int64_t before = request->posting.postBytesSent;
     PostStepResult step = sendPostStep(request);
     if (step == PostFailed) {
         if (!request->completed)
@@ -165,14 +165,14 @@ void sendBodyStep(HttpRequest* request)
         return;
     }
     if (step == PostPaused) {
-        request->continueWait = 0;
+        request->posting.continueWait = 0;
         return;
     }
-    if (request->postBytesSent != before)
+    if (request->posting.postBytesSent != before)
         reportPostProgress(request);
     if (step == PostDone) {
         releasePost(request);
-        request->postSent = 1;
+        request->posting.postSent = 1;
         enterState(request, AwaitReply);
     }
 }

@@ -15,7 +15,7 @@ constexpr char Zeros[4] = {};
 
 bool inDimeBody(const HttpRequest* request)
 {
-    return request->post->useDime != 0;
+    return request->posting.post->useDime != 0;
 }
 
 // DIME pads a record's data to a multiple of 4.
@@ -67,7 +67,7 @@ int writeStringValue(PostPartState* state, HttpRequest* request)
     const StringFieldPart& field = state->part.field;
     if (field.valueLength == 0)
         return Written;
-    bool formBody = !request->post->hasFiles && !request->post->xmlMode;
+    bool formBody = !request->posting.post->hasFiles && !request->posting.post->xmlMode;
     if (formBody && field.urlEncode)
         return writeEncodedValue(request, field.fieldValue);
     return sendOrQueue(request, field.fieldValue, field.valueLength) == WriteFailed ? WriteFailed : Written;
@@ -127,7 +127,7 @@ int writeMemoryFile(PostPartState* state, HttpRequest* request)
             int sent = sendData(request, rest, restLength);
             if (sent < 0)
                 return WriteFailed;
-            request->postAwaitsWritable = sent == 0;
+            request->posting.postAwaitsWritable = sent == 0;
             if (sent == 0)
                 return WritePending;
             state->sent += sent;

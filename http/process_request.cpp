@@ -72,12 +72,12 @@ void restartForRedirect(HttpRequest* request)
     resetBuffer(&request->secureSendBuffer);
     resetBuffer(&request->recvBuffer);
     resetBuffer(&request->secureRecvBuffer);
-    request->httpMajor = 0;
-    request->httpMinor = 0;
-    request->statusCode = 0;
-    request->reasonOffset = 0;
-    request->headerOffset = 0;
-    request->interimHeadBytes = 0;
+    request->reply.httpMajor = 0;
+    request->reply.httpMinor = 0;
+    request->reply.statusCode = 0;
+    request->reply.reasonOffset = 0;
+    request->reply.headerOffset = 0;
+    request->reply.interimHeadBytes = 0;
     request->peerClosed = 0;
     SecureBlock* secure = &request->secureBlock;
     if (secure->sessionActive) {

@@ -67,7 +67,7 @@ HttpStartError httpLastStartError()
 int httpStatusCode(HttpRequestId id)
 {
     const HttpRequest* request = findRequest(id);
-    return request ? request->statusCode : -1;
+    return request ? request->reply.statusCode : -1;
 }
 
 void httpFreeBody(char* body)

@@ -68,7 +68,7 @@ void processInPass(HttpRequest* request)
 // freeWithRequest says: the caller cannot tell how far the start got.
 HttpRequestId abandonRequest(HttpRequest* request, HttpStartError why)
 {
-    request->post = nullptr;
+    request->posting.post = nullptr;
     freeRequest(request);
     lastStartError = why;
     return RequestNotStarted;
@@ -110,8 +110,8 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
         return nullptr;
     }
     request->progressCallback = progress;
-    request->throttle = throttle;
-    request->post = post;
+    request->throttling.throttle = throttle;
+    request->posting.post = post;
     request->blocking = blocking;
     request->completedCallback = completed;
     request->param = param;

@@ -18,7 +18,7 @@ namespace {
 
 int headBytesFrom(const HttpRequest* request, int start, int end)
 {
-    return request->interimHeadBytes + (end - start);
+    return request->reply.interimHeadBytes + (end - start);
 }
 
 // Moves the reply that begins at `start` to the front of recvBuffer, with its
@@ -32,7 +32,7 @@ void moveReplyToFront(HttpRequest* request, int start)
     text->length -= start;
     text->readPos = text->readPos > start ? text->readPos - start : 0;
     if (request->state == ReadHeaders)
-        request->headerOffset -= start;
+        request->reply.headerOffset -= start;
 }
 
 // The status line of the reply at `start`. A final reply is moved to the
@@ -46,13 +46,13 @@ bool takeStatusLine(HttpRequest* request, int* start)
         return false;
     if (!parseStatusLine(request, request->recvBuffer.data + *start))
         return false;
-    if (request->statusCode / 100 != 1) {
+    if (request->reply.statusCode / 100 != 1) {
         moveReplyToFront(request, *start);
         lineEnd -= *start;
         *start = 0;
     }
-    request->headerOffset = lineEnd + 2;
-    request->recvBuffer.readPos = request->headerOffset;
+    request->reply.headerOffset = lineEnd + 2;
+    request->recvBuffer.readPos = request->reply.headerOffset;
     enterState(request, ReadHeaders);
     return true;
 }
@@ -66,8 +66,8 @@ bool headIsAcceptable(HttpRequest* request, int start, const HeadEnd& end)
     }
     // A NUL would end the header text early and hide the lines after it from
     // every search.
-    const char* block = request->recvBuffer.data + request->headerOffset;
-    if (memchr(block, '\0', size_t(end.cut - request->headerOffset))) {
+    const char* block = request->recvBuffer.data + request->reply.headerOffset;
+    if (memchr(block, '\0', size_t(end.cut - request->reply.headerOffset))) {
         failRequest(request, MalformedReply);
         return false;
     }
@@ -111,12 +111,12 @@ void readReplyHead(HttpRequest* request, int blockSize)
         }
         if (!headIsAcceptable(request, start, end))
             return;
-        if (request->statusCode / 100 != 1) {
+        if (request->reply.statusCode / 100 != 1) {
             takeFinalHead(request, end, status);
             return;
         }
         // An interim reply: the next reply begins after it.
-        request->interimHeadBytes += end.next - start;
+        request->reply.interimHeadBytes += end.next - start;
         start = end.next;
         text->readPos = start;
         enterState(request, ReadStatus);

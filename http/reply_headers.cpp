@@ -115,7 +115,7 @@ bool findHeadEnd(HttpRequest* request, HeadEnd* end)
 {
     HttpBuffer* text = &request->recvBuffer;
     const char* data = text->data;
-    int from = request->headerOffset - 1;
+    int from = request->reply.headerOffset - 1;
     if (text->readPos - 2 > from)
         from = text->readPos - 2;
     while (from < text->length) {
@@ -147,16 +147,16 @@ void takeFinalHead(HttpRequest* request, const HeadEnd& end, ReceiveStatus statu
     text->length = end.cut + 1;
     text->readPos = end.cut + 1;
 
-    char* headerText = text->data + request->headerOffset;
-    if (request->statusCode / 100 == 3 && takeRedirect(request, headerText))
+    char* headerText = text->data + request->reply.headerOffset;
+    if (request->reply.statusCode / 100 == 3 && takeRedirect(request, headerText))
         return;
     // A chunked body carries its own framing, and HTTP/1.1 lets it override
     // Content-Length, which is then not even read.
-    request->chunked = strstr(headerText, "Transfer-Encoding: chunked") != nullptr;
-    bool lengthGiven = !request->chunked && readContentLength(request, headerText);
+    request->reply.chunked = strstr(headerText, "Transfer-Encoding: chunked") != nullptr;
+    bool lengthGiven = !request->reply.chunked && readContentLength(request, headerText);
     if (request->completed)
         return;
-    if (request->chunked)
+    if (request->reply.chunked)
         resetChunkDecoder(request);
 
     request->state = ReadBody;

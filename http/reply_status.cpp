@@ -57,10 +57,10 @@ bool parseStatusLine(HttpRequest* request, const char* line)
     }
     while (isBlank(*at))
         ++at;
-    request->httpMajor = major;
-    request->httpMinor = minor;
-    request->statusCode = code;
-    request->reasonOffset = int(at - line);
+    request->reply.httpMajor = major;
+    request->reply.httpMinor = minor;
+    request->reply.statusCode = code;
+    request->reply.reasonOffset = int(at - line);
     return true;
 }
 

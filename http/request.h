@@ -5,35 +5,20 @@
 
 #include "core/socket.h"
 #include "http/buffer.h"
+#include "http/chunked_decoder.h"
 #include "http/host_lookup.h"
+#include "http/post_transfer.h"
+#include "http/receive_throttle.h"
+#include "http/reply_head.h"
 #include "http/http.h"
 #include "http/secure_block.h"
 
 #include <cstdint>
 #include <cstdio>
 
-struct DArray;
-
 enum HttpRequestKind : int {
     ToMemory = 0,
     ToFile = 1,
-};
-
-enum ChunkState : int {
-    ChunkSize = 0, // reading a size line
-    ChunkData = 1, // passing chunk data on
-    ChunkEnd = 2,  // reading the line break after the data
-    LastChunk = 3, // the zero-size chunk has been read
-};
-
-// Where the chunked decoder stands inside a size line or the line break
-// after a chunk's data, so that either may be split anywhere.
-enum ChunkLinePhase : int {
-    LineStart = 0,  // blanks before the size digits; the start of a line break
-    SizeDigits = 1, // inside the size digits
-    SizeEnd = 2,    // blanks after the size digits
-    Extension = 3,  // after ";", skipped up to the LF
-    LineCr = 4,     // a CR has been read: an LF must follow
 };
 
 struct HttpRequest {
@@ -63,37 +48,17 @@ struct HttpRequest {
     HttpBuffer recvBuffer;       // plain reply bytes
     HttpBuffer secureRecvBuffer; // raw records of a secure connection
     HttpBuffer bodyBuffer;       // body of a ToMemory request
-    int httpMajor;
-    int httpMinor;
-    int statusCode;
-    int reasonOffset; // in recvBuffer: the reason phrase
-    int headerOffset; // in recvBuffer: the first header line
-    int interimHeadBytes; // bytes of the interim (1xx) replies already dropped
+    ReplyHead reply;
     int completed;    // ended; processRequest finishes it at the end of the pass
     int64_t bytesReceived;
     int64_t totalSize; // -1 while unknown
     char* redirectUrl;
     int redirectCount;
-    int chunked;
-    ChunkLinePhase chunkLinePhase;
-    int chunkRemaining; // while a size line is read: its value so far
-    ChunkState chunkState;
+    ChunkDecoder chunk;
     int busy;       // processRequest is running on this request
     int peerClosed; // the peer closed the connection or receiving failed
-    int throttle;
-    uint32_t lastReadTick;
-    HttpPost* post;
-    DArray* postStates;
-    int postPartIndex;
-    int64_t postBytesSent; // 64-bit: a body may pass 2 GiB
-    int64_t postTotalSize;
-    PostProgressCallback postProgressCallback;
-    void* postParam;
-    int continueWait;
-    int postSent;
-    // A memory file sent straight from the caller's memory found the socket
-    // full: nothing is queued, yet the pass must wait until it is writable.
-    int postAwaitsWritable;
+    ReceiveThrottle throttling;
+    PostTransfer posting;
     SecureBlock secureBlock;
     HostLookup* hostLookup;
     // Set when the request is cancelled while processRequest runs on it (from

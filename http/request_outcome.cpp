@@ -20,6 +20,12 @@ void failRequestWithSocketError(HttpRequest* request, HttpResult result, int soc
     request->socketError = socketError;
 }
 
+void restateFailure(HttpRequest* request, HttpResult result)
+{
+    request->completed = 1;
+    request->result = result;
+}
+
 void completeRequest(HttpRequest* request)
 {
     request->completed = 1;
@@ -40,7 +46,7 @@ void enterState(HttpRequest* request, HttpState state)
 
 void mapStatusToResult(HttpRequest* request)
 {
-    int code = request->statusCode;
+    int code = request->reply.statusCode;
     switch (code / 100) {
     case 4:
         if (code == 401)

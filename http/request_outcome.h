@@ -10,6 +10,10 @@
 void failRequest(HttpRequest* request, HttpResult result);
 // As failRequest, also recording the socket error that caused it.
 void failRequestWithSocketError(HttpRequest* request, HttpResult result, int socketError);
+// Ends the request with `result` also when a failure of a lower layer has
+// ended it already (its socket error stays): the step that saw the failure
+// names the outcome.
+void restateFailure(HttpRequest* request, HttpResult result);
 // Ends the request normally (its result stays as it is).
 void completeRequest(HttpRequest* request);
 

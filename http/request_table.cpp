@@ -140,7 +140,7 @@ int freeRequest(HttpRequest* request)
     }
     destroyTransferBuffers(request);
     destroyBuffer(&request->bodyBuffer);
-    if (request->postStates || request->post)
+    if (request->posting.postStates || request->posting.post)
         releasePost(request);
     if (request->hostLookup) {
         cancelHostLookup(request->hostLookup);

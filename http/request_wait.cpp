@@ -39,8 +39,8 @@ int wakeSignalled;
 Need receiving(const HttpRequest* request, uint32_t now)
 {
     // receiveData reads nothing before the throttle interval has passed.
-    if (request->throttle) {
-        uint32_t elapsed = now - request->lastReadTick;
+    if (request->throttling.throttle) {
+        uint32_t elapsed = now - request->throttling.lastReadTick;
         if (elapsed < throttleIntervalMs)
             return {0, throttleIntervalMs - elapsed, 0};
     }
@@ -74,7 +74,7 @@ Need needOf(const HttpRequest* request, uint32_t now)
         // An empty buffer: the head is still to be written.
         return request->sendBuffer.length == 0 ? ReadyNow : sending(&request->sendBuffer);
     case SendBody:
-        if (request->postAwaitsWritable)
+        if (request->posting.postAwaitsWritable)
             return {SocketWritable, Indefinitely, 0};
         return sending(&request->sendBuffer);
     case AwaitReply:

@@ -19,7 +19,7 @@ constexpr const char* UserAgent = "TavelinHTTP/1.0";
 
 bool isPost(const HttpRequest* request)
 {
-    return request->post && !request->postSent;
+    return request->posting.post && !request->posting.postSent;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ bool writeRequestHead(HttpRequest* request, HttpBuffer* out)
     if (isPost(request)) {
         // 64-bit: a body may pass 2 GiB.
         char length[24];
-        snprintf(length, sizeof length, "%" PRId64, request->postTotalSize);
+        snprintf(length, sizeof length, "%" PRId64, request->posting.postTotalSize);
         if (!appendHeader(out, "Content-Length", length) ||
             !appendHeader(out, "Content-Type", postContentType(request)))
             return false;

@@ -1,6 +1,7 @@
 #include "http/socket_io.h"
 
 #include "core/clock.h"
+#include "http/receive_throttle.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
@@ -14,11 +15,11 @@ bool isTryLater(int error)
 ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
 {
     int most = *size - 1;
-    if (request->throttle) {
+    if (request->throttling.throttle) {
         uint32_t now = millisecondTicks();
-        if (now - request->lastReadTick < throttleIntervalMs)
+        if (now - request->throttling.lastReadTick < throttleIntervalMs)
             return NothingYet;
-        request->lastReadTick = now;
+        request->throttling.lastReadTick = now;
         if (most > throttleChunkSize)
             most = throttleChunkSize;
     }
@@ -59,8 +60,8 @@ int sendData(HttpRequest* request, const char* bytes, int count)
     // A secure request counts the body's plain bytes as the engine takes
     // them (see the post's writers), not the records' bytes on the wire:
     // the count then ends at the body's length.
-    if (request->state == SendBody && !request->continueWait && !isSecureTransport(request))
-        request->postBytesSent += sent;
+    if (request->state == SendBody && !request->posting.continueWait && !isSecureTransport(request))
+        request->posting.postBytesSent += sent;
     return sent;
 }
 

@@ -153,9 +153,9 @@ Signature signatureOf(const HttpRequest* request)
     signature.state = request->state;
     signature.length = request->recvBuffer.length;
     signature.readPos = request->recvBuffer.readPos;
-    signature.chunkState = request->chunkState;
-    signature.chunkLinePhase = request->chunkLinePhase;
-    signature.chunkRemaining = request->chunkRemaining;
+    signature.chunkState = request->chunk.chunkState;
+    signature.chunkLinePhase = request->chunk.chunkLinePhase;
+    signature.chunkRemaining = request->chunk.chunkRemaining;
     signature.redirectCount = request->redirectCount;
     signature.bytesReceived = request->bytesReceived;
     signature.socket = request->socket;

@@ -182,7 +182,7 @@ protected:
         EXPECT_NE(request, nullptr);
         EXPECT_TRUE(initBuffer(request, &request->bodyBuffer, BodyBufferSize, BodyBufferStep));
         request->state = ReadBody;
-        request->chunked = 1;
+        request->reply.chunked = 1;
         resetChunkDecoder(request);
         return request;
     }
