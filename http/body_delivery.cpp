@@ -1,6 +1,7 @@
 // Reading the body and handing it to memory or to the save file.
 #include "core/clock.h"
 #include "http/connection_states.h"
+#include "http/library_state.h"
 #include "http/reply_parsing.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
@@ -102,5 +103,5 @@ void readBodyStep(HttpRequest* request)
                                                     : decodeBody(request, block, size);
         if (!delivered)
             return;
-    } while (!request->completed && !request->cancelled && millisecondTicks() - passStartTick < passBudgetMs);
+    } while (!request->completed && !request->cancelled && millisecondTicks() - library.passStartTick < library.passBudgetMs);
 }

@@ -1,6 +1,7 @@
 // From a URL to a connected (and, for "https://", handshaken) socket.
 #include "http/connection_states.h"
 
+#include "http/library_state.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 #include "http/socket_io.h"
@@ -17,8 +18,8 @@ bool startConnecting(HttpRequest* request, bool* connected)
 {
     // A seamed connection (the fuzz targets' feeder) arrives connected and
     // blocking; every other socket is made non-blocking as it is created.
-    bool seamed = connectionSeam != nullptr;
-    request->socket = seamed ? connectionSeam(request->host, request->port) : openNonBlockingStreamSocket();
+    bool seamed = library.connectionSeam != nullptr;
+    request->socket = seamed ? library.connectionSeam(request->host, request->port) : openNonBlockingStreamSocket();
     request->socketEvents = 0;
     if (request->socket == InvalidSocket || (seamed && !setSocketBlocking(request->socket, 0))) {
         failRequestWithSocketError(request, SocketError, lastSocketError());
@@ -29,7 +30,7 @@ bool startConnecting(HttpRequest* request, bool* connected)
         return true;
     }
     if (request->throttling.throttle)
-        setReceiveBufferSize(request->socket, throttleChunkSize);
+        setReceiveBufferSize(request->socket, library.throttleChunkSize);
     *connected = connectSocket(request->socket, request->address, request->port) == 0;
     if (!*connected) {
         int error = lastSocketError();
@@ -73,7 +74,7 @@ void startUpStep(HttpRequest* request)
 void resolveHostStep(HttpRequest* request)
 {
     request->address = parseIpv4Address(request->host);
-    if (request->address != NoAddress || connectionSeam) {
+    if (request->address != NoAddress || library.connectionSeam) {
         enterState(request, OpenSocket);
         return;
     }

@@ -1,12 +1,11 @@
 #include "http/lookup_wake.h"
 
 #include "core/allocator.h"
+#include "http/library_state.h"
 
 #include <atomic>
 
 namespace {
-
-LookupWake* libraryWake;
 
 int addReferences(LookupWake* wake, int count)
 {
@@ -36,11 +35,11 @@ LookupWake* createWake()
 
 LookupWake* shareLookupWake()
 {
-    if (!libraryWake)
-        libraryWake = createWake();
-    if (libraryWake)
-        addReferences(libraryWake, 1);
-    return libraryWake;
+    if (!library.lookupWake)
+        library.lookupWake = createWake();
+    if (library.lookupWake)
+        addReferences(library.lookupWake, 1);
+    return library.lookupWake;
 }
 
 void signalLookupWake(LookupWake* wake)
@@ -60,23 +59,23 @@ void releaseLookupWake(LookupWake* wake)
 
 SocketHandle lookupWakeSocket()
 {
-    return libraryWake ? libraryWake->socket : InvalidSocket;
+    return library.lookupWake ? library.lookupWake->socket : InvalidSocket;
 }
 
 void drainLookupWake()
 {
-    if (!libraryWake)
+    if (!library.lookupWake)
         return;
     char signal[16];
     // Each lookup sends one datagram, so this ends once those sent so far are
     // read; the socket is non-blocking.
-    while (receiveDatagram(libraryWake->socket, signal, sizeof signal, nullptr, nullptr) > 0) {
+    while (receiveDatagram(library.lookupWake->socket, signal, sizeof signal, nullptr, nullptr) > 0) {
     }
 }
 
 void dropLookupWake()
 {
-    LookupWake* wake = libraryWake;
-    libraryWake = nullptr;
+    LookupWake* wake = library.lookupWake;
+    library.lookupWake = nullptr;
     releaseLookupWake(wake);
 }

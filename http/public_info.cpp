@@ -2,6 +2,7 @@
 #include "http/http.h"
 
 #include "core/allocator.h"
+#include "http/library_state.h"
 #include "http/request_table.h"
 
 const char* httpResultText(HttpResult result)
@@ -61,7 +62,7 @@ const char* httpStartErrorText(HttpStartError error)
 
 HttpStartError httpLastStartError()
 {
-    return lastStartError;
+    return library.lastStartError;
 }
 
 int httpStatusCode(HttpRequestId id)
@@ -79,12 +80,12 @@ void setThrottleRate(int bytesPerInterval, int intervalMs)
 {
     if (bytesPerInterval < 1 || intervalMs < 1)
         return;
-    throttleChunkSize = bytesPerInterval;
-    throttleIntervalMs = uint32_t(intervalMs);
+    library.throttleChunkSize = bytesPerInterval;
+    library.throttleIntervalMs = uint32_t(intervalMs);
 }
 
 void setPassBudget(int milliseconds)
 {
     if (milliseconds >= 0)
-        passBudgetMs = uint32_t(milliseconds);
+        library.passBudgetMs = uint32_t(milliseconds);
 }

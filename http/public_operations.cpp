@@ -4,6 +4,7 @@
 #include "core/file.h"
 #include "core/lock.h"
 #include "http/connection_states.h"
+#include "http/library_state.h"
 #include "http/lookup_wake.h"
 #include "http/post_body.h"
 #include "http/request_table.h"
@@ -18,26 +19,15 @@ namespace {
 // that fails to report one) from lasting.
 constexpr unsigned BlockingWaitMs = 1000;
 
-// Passes (thinkRequests or a blocking start) running now, nested ones
-// included. The table must outlive every pass that walks it, so a cleanup
-// asked for from inside a callback is carried out when the outermost pass
-// ends.
-int runningPasses;
-int teardownPending;
-
-// Set by a waitRequests that looked at every socket: the pass that follows
-// uses what it found instead of looking again.
-int readinessRecorded;
-
 void tearDown()
 {
-    teardownPending = 0;
-    readinessRecorded = 0;
+    library.teardownPending = 0;
+    library.readinessRecorded = 0;
     freeAllRequests();
     releaseRequestWaiting();
     dropLookupWake();
-    Lock* lock = requestLock;
-    requestLock = nullptr;
+    Lock* lock = library.requestLock;
+    library.requestLock = nullptr;
     leaveLock(lock);
     deleteLock(lock);
 }
@@ -46,14 +36,14 @@ void tearDown()
 // a callback spends what is left of it.
 void beginPass()
 {
-    if (runningPasses++ == 0)
-        passStartTick = millisecondTicks();
+    if (library.runningPasses++ == 0)
+        library.passStartTick = millisecondTicks();
 }
 
 void endPass()
 {
-    if (--runningPasses == 0 && teardownPending) {
-        enterLock(requestLock);
+    if (--library.runningPasses == 0 && library.teardownPending) {
+        enterLock(library.requestLock);
         tearDown();
     }
 }
@@ -70,7 +60,7 @@ HttpRequestId abandonRequest(HttpRequest* request, HttpStartError why)
 {
     request->posting.post = nullptr;
     freeRequest(request);
-    lastStartError = why;
+    library.lastStartError = why;
     return RequestNotStarted;
 }
 
@@ -79,11 +69,11 @@ HttpRequestId runToEnd(HttpRequest* request)
 {
     beginPass();
     while (!processRequest(request)) {
-        enterLock(requestLock);
+        enterLock(library.requestLock);
         waitForProgress(request, BlockingWaitMs);
-        leaveLock(requestLock);
-        if (runningPasses == 1)
-            passStartTick = millisecondTicks();
+        leaveLock(library.requestLock);
+        if (library.runningPasses == 1)
+            library.passStartTick = millisecondTicks();
     }
     endPass();
     return 0;
@@ -94,11 +84,11 @@ HttpRequestId runToEnd(HttpRequest* request)
 HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post, int throttle, int blocking,
                            ProgressCallback progress, CompletedCallback completed, void* param)
 {
-    if (startupCount == 0)
+    if (library.startupCount == 0)
         httpStartup();
     HttpRequest* request = newRequest();
     if (!request) {
-        lastStartError = StartNoMemory;
+        library.lastStartError = StartNoMemory;
         return nullptr;
     }
     request->url = duplicateString(url);
@@ -106,7 +96,7 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
         request->headers = duplicateString(headers);
     if (!request->url || (headers && headers[0] && !request->headers)) {
         freeRequest(request);
-        lastStartError = StartNoMemory;
+        library.lastStartError = StartNoMemory;
         return nullptr;
     }
     request->progressCallback = progress;
@@ -122,56 +112,56 @@ HttpRequest* createRequest(const char* url, const char* headers, HttpPost* post,
 
 void httpStartup()
 {
-    enterLock(requestLock);
-    ++startupCount;
-    if (teardownPending) {
+    enterLock(library.requestLock);
+    ++library.startupCount;
+    if (library.teardownPending) {
         // Started again from a callback after the last cleanup: the table and
         // the lock stay; the requests that cleanup ended stay ended.
-        teardownPending = 0;
-        leaveLock(requestLock);
+        library.teardownPending = 0;
+        leaveLock(library.requestLock);
         return;
     }
-    if (startupCount == 1) {
-        requestLock = createLock();
+    if (library.startupCount == 1) {
+        library.requestLock = createLock();
         // "https://" works in every request through the SSL 3.0 engine.
         installSecureEngine(sslEngine());
         return;
     }
-    leaveLock(requestLock);
+    leaveLock(library.requestLock);
 }
 
 void httpCleanup()
 {
-    if (startupCount <= 0)
+    if (library.startupCount <= 0)
         return;
-    enterLock(requestLock);
-    if (--startupCount > 0) {
-        leaveLock(requestLock);
+    enterLock(library.requestLock);
+    if (--library.startupCount > 0) {
+        leaveLock(library.requestLock);
         return;
     }
-    if (runningPasses == 0) {
+    if (library.runningPasses == 0) {
         tearDown();
         return;
     }
     // Called from a callback: end every request now (without callbacks) and
     // free the table once the walk over it is over.
-    teardownPending = 1;
-    for (int i = 0; i < requestTable.slotCount; ++i) {
-        HttpRequest* request = requestTable.slots[i];
+    library.teardownPending = 1;
+    for (int i = 0; i < library.requestTable.slotCount; ++i) {
+        HttpRequest* request = library.requestTable.slots[i];
         if (request->inUse) {
             request->cancelled = 1;
             request->completed = 1;
         }
     }
-    leaveLock(requestLock);
+    leaveLock(library.requestLock);
 }
 
 HttpRequestId startRequest(const char* url, const char* headers, char* buffer, int size, HttpPost* post, int throttle,
                            int blocking, ProgressCallback progress, CompletedCallback completed, void* param)
 {
-    lastStartError = NoStartError;
+    library.lastStartError = NoStartError;
     if (!url || !url[0] || size < 0 || (buffer && size == 0)) {
-        lastStartError = StartBadArguments;
+        library.lastStartError = StartBadArguments;
         return RequestNotStarted;
     }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
@@ -189,9 +179,9 @@ HttpRequestId saveRequestToFile(const char* url, const char* fileName, const cha
                                 int throttle, int blocking, ProgressCallback progress, CompletedCallback completed,
                                 void* param)
 {
-    lastStartError = NoStartError;
+    library.lastStartError = NoStartError;
     if (!url || !url[0] || !fileName || !fileName[0]) {
-        lastStartError = StartBadArguments;
+        library.lastStartError = StartBadArguments;
         return RequestNotStarted;
     }
     HttpRequest* request = createRequest(url, headers, post, throttle, blocking, progress, completed, param);
@@ -220,14 +210,14 @@ HttpRequestId startGet(const char* url, int blocking, CompletedCallback complete
 void thinkRequests()
 {
     beginPass();
-    if (requestTable.activeCount > 0) {
-        enterLock(requestLock);
+    if (library.requestTable.activeCount > 0) {
+        enterLock(library.requestLock);
         // One look at every socket; the steps read what it found.
-        if (!readinessRecorded)
+        if (!library.readinessRecorded)
             waitForProgress(nullptr, 0);
-        readinessRecorded = 0;
+        library.readinessRecorded = 0;
         forEachActiveRequest(&processInPass);
-        leaveLock(requestLock);
+        leaveLock(library.requestLock);
     }
     endPass();
 }
@@ -235,14 +225,14 @@ void thinkRequests()
 int waitRequests(int timeoutMs)
 {
     unsigned timeout = timeoutMs > 0 ? unsigned(timeoutMs) : 0;
-    if (startupCount == 0) {
+    if (library.startupCount == 0) {
         sleepMs(timeout);
         return 0;
     }
-    enterLock(requestLock);
+    enterLock(library.requestLock);
     int ready = waitForProgress(nullptr, timeout);
-    readinessRecorded = ready >= 0;
-    leaveLock(requestLock);
+    library.readinessRecorded = ready >= 0;
+    leaveLock(library.requestLock);
     return ready;
 }
 

@@ -2,29 +2,15 @@
 
 #include "core/allocator.h"
 #include "core/lock.h"
+#include "http/library_state.h"
 #include "http/post_body.h"
 #include "http/request_wait.h"
 
 #include <cstring>
 
-RequestTable requestTable;
-int startupCount;
-Lock* requestLock;
-// A throttled request reads 125 bytes every 250 ms (500 bytes a second) unless
-// the caller sets another rate.
-int throttleChunkSize = 125;
-uint32_t throttleIntervalMs = 250;
-uint32_t passBudgetMs = 500;
-uint32_t passStartTick;
-HttpStartError lastStartError;
-
 namespace {
 
 constexpr int SlotsPerGrowth = 4;
-
-// No slot below this index is free, so the search for the lowest free slot
-// starts here: starting many requests stays linear in their number.
-int lowestFreeCandidate;
 
 int growTable()
 {
@@ -38,22 +24,22 @@ int growTable()
         }
         memset(added[i], 0, sizeof(HttpRequest));
     }
-    size_t newCount = size_t(requestTable.slotCount) + SlotsPerGrowth;
+    size_t newCount = size_t(library.requestTable.slotCount) + SlotsPerGrowth;
     HttpRequest** slots = nullptr;
     // Room to wait on every slot's socket is made with the slots, so that a
     // wait never runs short of it.
     if (reserveRequestWaiting(int(newCount)))
-        slots = static_cast<HttpRequest**>(reallocate(requestTable.slots, newCount * sizeof(HttpRequest*)));
+        slots = static_cast<HttpRequest**>(reallocate(library.requestTable.slots, newCount * sizeof(HttpRequest*)));
     if (!slots) {
         for (HttpRequest* record : added)
             release(record);
         return -1;
     }
-    int first = requestTable.slotCount;
+    int first = library.requestTable.slotCount;
     for (int i = 0; i < SlotsPerGrowth; ++i)
         slots[first + i] = added[i];
-    requestTable.slots = slots;
-    requestTable.slotCount = first + SlotsPerGrowth;
+    library.requestTable.slots = slots;
+    library.requestTable.slotCount = first + SlotsPerGrowth;
     return first;
 }
 
@@ -83,23 +69,23 @@ void releaseString(char** text)
 
 int findFreeSlot()
 {
-    for (int i = lowestFreeCandidate; i < requestTable.slotCount; ++i) {
-        if (!requestTable.slots[i]->inUse) {
-            lowestFreeCandidate = i;
+    for (int i = library.requestTable.lowestFreeCandidate; i < library.requestTable.slotCount; ++i) {
+        if (!library.requestTable.slots[i]->inUse) {
+            library.requestTable.lowestFreeCandidate = i;
             return i;
         }
     }
-    lowestFreeCandidate = requestTable.slotCount;
+    library.requestTable.lowestFreeCandidate = library.requestTable.slotCount;
     return growTable();
 }
 
 HttpRequest* newRequest()
 {
-    enterLock(requestLock);
+    enterLock(library.requestLock);
     HttpRequest* request = nullptr;
     int slot = findFreeSlot();
     if (slot >= 0) {
-        request = requestTable.slots[slot];
+        request = library.requestTable.slots[slot];
         memset(request, 0, sizeof *request);
         request->inUse = 1;
         request->id = slot;
@@ -108,22 +94,22 @@ HttpRequest* newRequest()
         request->socket = InvalidSocket;
         request->totalSize = -1;
         if (setUpTransferBuffers(request)) {
-            ++requestTable.activeCount;
+            ++library.requestTable.activeCount;
         } else {
             destroyTransferBuffers(request);
             request->inUse = 0;
             request = nullptr;
         }
     }
-    leaveLock(requestLock);
+    leaveLock(library.requestLock);
     return request;
 }
 
 int freeRequest(HttpRequest* request)
 {
-    if (!request || !request->inUse || request->id < 0 || request->id >= requestTable.slotCount)
+    if (!request || !request->inUse || request->id < 0 || request->id >= library.requestTable.slotCount)
         return 0;
-    enterLock(requestLock);
+    enterLock(library.requestLock);
     releaseString(&request->url);
     releaseString(&request->saveFileName);
     releaseString(&request->host);
@@ -152,49 +138,49 @@ int freeRequest(HttpRequest* request)
             secure->secureCleanup(request, secure);
         secure->sessionActive = 0;
     }
-    --requestTable.activeCount;
+    --library.requestTable.activeCount;
     request->inUse = 0;
-    if (request->id < lowestFreeCandidate)
-        lowestFreeCandidate = request->id;
-    leaveLock(requestLock);
+    if (request->id < library.requestTable.lowestFreeCandidate)
+        library.requestTable.lowestFreeCandidate = request->id;
+    leaveLock(library.requestLock);
     return 1;
 }
 
 HttpRequest* findRequest(HttpRequestId id)
 {
-    enterLock(requestLock);
+    enterLock(library.requestLock);
     HttpRequest* found = nullptr;
-    if (id >= 0 && id < requestTable.slotCount && requestTable.slots[id]->inUse)
-        found = requestTable.slots[id];
-    leaveLock(requestLock);
+    if (id >= 0 && id < library.requestTable.slotCount && library.requestTable.slots[id]->inUse)
+        found = library.requestTable.slots[id];
+    leaveLock(library.requestLock);
     return found;
 }
 
 void forEachActiveRequest(void (*visit)(HttpRequest* request))
 {
-    if (requestTable.activeCount <= 0)
+    if (library.requestTable.activeCount <= 0)
         return;
-    enterLock(requestLock);
+    enterLock(library.requestLock);
     // slotCount and the slot array are read afresh at every step: a callback
     // run by `visit` may have grown the table.
-    for (int i = 0; i < requestTable.slotCount; ++i) {
-        HttpRequest* request = requestTable.slots[i];
+    for (int i = 0; i < library.requestTable.slotCount; ++i) {
+        HttpRequest* request = library.requestTable.slots[i];
         if (request->inUse)
             visit(request);
     }
-    leaveLock(requestLock);
+    leaveLock(library.requestLock);
 }
 
 void freeAllRequests()
 {
-    if (!requestTable.slots)
+    if (!library.requestTable.slots)
         return;
     forEachActiveRequest([](HttpRequest* request) { freeRequest(request); });
-    for (int i = 0; i < requestTable.slotCount; ++i)
-        release(requestTable.slots[i]);
-    release(requestTable.slots);
-    requestTable.slots = nullptr;
-    requestTable.slotCount = 0;
-    requestTable.activeCount = 0;
-    lowestFreeCandidate = 0;
+    for (int i = 0; i < library.requestTable.slotCount; ++i)
+        release(library.requestTable.slots[i]);
+    release(library.requestTable.slots);
+    library.requestTable.slots = nullptr;
+    library.requestTable.slotCount = 0;
+    library.requestTable.activeCount = 0;
+    library.requestTable.lowestFreeCandidate = 0;
 }

@@ -1,4 +1,4 @@
-// The process-wide table of requests and the library's globals.
+// The process-wide table of requests.
 //
 // Slots are allocated four at a time and kept until freeAllRequests; a free
 // slot's record is cleared when it is reused, and a request's id is its slot
@@ -9,22 +9,15 @@
 
 #include "http/request.h"
 
-struct Lock;
-
+// Lives in the library's state (library_state.h) as `requestTable`.
 struct RequestTable {
     HttpRequest** slots;
     int slotCount;
     int activeCount;
+    // No slot below this index is free, so the search for the lowest free
+    // slot starts here: starting many requests stays linear in their number.
+    int lowestFreeCandidate;
 };
-
-extern RequestTable requestTable;
-extern int startupCount;
-extern Lock* requestLock;
-extern int throttleChunkSize;      // bytes per throttled receive
-extern uint32_t throttleIntervalMs; // least time between throttled receives
-extern uint32_t passBudgetMs;       // how long one pass may keep reading bodies
-extern uint32_t passStartTick;      // when the running outermost pass began
-extern HttpStartError lastStartError; // why the last starting call did not start
 
 // A cleared request in the lowest free slot, its four transfer buffers set
 // up; null when memory is short (the table is then as it was).

@@ -2,6 +2,7 @@
 
 #include "core/allocator.h"
 #include "core/clock.h"
+#include "http/library_state.h"
 #include "http/lookup_wake.h"
 #include "http/request_table.h"
 
@@ -26,23 +27,15 @@ struct Need {
 
 constexpr Need ReadyNow = {0, 0, 0};
 
-SocketWaitSet* waitSet;
-// For each entry of waitSet: the request's slot (or WakeEntry), and the socket
-// polled, to recognise a request that a callback replaced meanwhile.
-int* entrySlots;
-SocketHandle* entrySockets;
-int entryCapacity;
-int entryCount;
-// The wake socket polled readable: its signals are taken off at the next wait.
-int wakeSignalled;
+RequestWaiting& waiting = library.waiting;
 
 Need receiving(const HttpRequest* request, uint32_t now)
 {
     // receiveData reads nothing before the throttle interval has passed.
     if (request->throttling.throttle) {
         uint32_t elapsed = now - request->throttling.lastReadTick;
-        if (elapsed < throttleIntervalMs)
-            return {0, throttleIntervalMs - elapsed, 0};
+        if (elapsed < library.throttleIntervalMs)
+            return {0, library.throttleIntervalMs - elapsed, 0};
     }
     return {SocketReadable, Indefinitely, 0};
 }
@@ -119,11 +112,11 @@ void addRequest(HttpRequest* request, uint32_t now, WaitPlan* plan)
     }
     if (need.events) {
         // Room for every slot is reserved, so this always finds its place.
-        int entry = addToSocketWaitSet(waitSet, request->socket, need.events);
+        int entry = addToSocketWaitSet(waiting.waitSet, request->socket, need.events);
         if (entry >= 0) {
-            entrySlots[entry] = request->id;
-            entrySockets[entry] = request->socket;
-            entryCount = entry + 1;
+            waiting.entrySlots[entry] = request->id;
+            waiting.entrySockets[entry] = request->socket;
+            waiting.entryCount = entry + 1;
         }
     }
 }
@@ -131,13 +124,13 @@ void addRequest(HttpRequest* request, uint32_t now, WaitPlan* plan)
 void recordReadiness(int entries, int failed)
 {
     for (int i = 0; i < entries; ++i) {
-        int readiness = failed ? SocketFailed : socketReadiness(waitSet, i);
-        if (entrySlots[i] == WakeEntry) {
-            wakeSignalled = readiness != 0;
+        int readiness = failed ? SocketFailed : socketReadiness(waiting.waitSet, i);
+        if (waiting.entrySlots[i] == WakeEntry) {
+            waiting.wakeSignalled = readiness != 0;
             continue;
         }
-        HttpRequest* request = requestTable.slots[entrySlots[i]];
-        if (request->inUse && request->socket == entrySockets[i])
+        HttpRequest* request = library.requestTable.slots[waiting.entrySlots[i]];
+        if (request->inUse && request->socket == waiting.entrySockets[i])
             request->socketEvents = readiness;
     }
 }
@@ -147,55 +140,55 @@ void recordReadiness(int entries, int failed)
 int reserveRequestWaiting(int slotCount)
 {
     int capacity = slotCount + 1; // and the wake socket
-    if (capacity <= entryCapacity)
+    if (capacity <= waiting.entryCapacity)
         return 1;
-    if (!reserveSocketWaitSet(&waitSet, capacity))
+    if (!reserveSocketWaitSet(&waiting.waitSet, capacity))
         return 0;
-    void* slots = reallocate(entrySlots, size_t(capacity) * sizeof(int));
+    void* slots = reallocate(waiting.entrySlots, size_t(capacity) * sizeof(int));
     if (!slots)
         return 0;
-    entrySlots = static_cast<int*>(slots);
-    void* sockets = reallocate(entrySockets, size_t(capacity) * sizeof(SocketHandle));
+    waiting.entrySlots = static_cast<int*>(slots);
+    void* sockets = reallocate(waiting.entrySockets, size_t(capacity) * sizeof(SocketHandle));
     if (!sockets)
         return 0;
-    entrySockets = static_cast<SocketHandle*>(sockets);
-    entryCapacity = capacity;
+    waiting.entrySockets = static_cast<SocketHandle*>(sockets);
+    waiting.entryCapacity = capacity;
     return 1;
 }
 
 void releaseRequestWaiting()
 {
-    freeSocketWaitSet(waitSet);
-    release(entrySlots);
-    release(entrySockets);
-    waitSet = nullptr;
-    entrySlots = nullptr;
-    entrySockets = nullptr;
-    entryCapacity = 0;
-    wakeSignalled = 0;
+    freeSocketWaitSet(waiting.waitSet);
+    release(waiting.entrySlots);
+    release(waiting.entrySockets);
+    waiting.waitSet = nullptr;
+    waiting.entrySlots = nullptr;
+    waiting.entrySockets = nullptr;
+    waiting.entryCapacity = 0;
+    waiting.wakeSignalled = 0;
 }
 
 int waitForProgress(HttpRequest* only, unsigned timeoutMs)
 {
-    if (!waitSet) {
+    if (!waiting.waitSet) {
         // No request was ever made: nothing can make progress.
         sleepMs(timeoutMs);
         return 0;
     }
-    if (wakeSignalled) {
+    if (waiting.wakeSignalled) {
         drainLookupWake();
-        wakeSignalled = 0;
+        waiting.wakeSignalled = 0;
     }
-    clearSocketWaitSet(waitSet);
-    entryCount = 0;
+    clearSocketWaitSet(waiting.waitSet);
+    waiting.entryCount = 0;
     uint32_t now = millisecondTicks();
     WaitPlan plan = {0, 0, timeoutMs, 0};
     if (only) {
         addRequest(only, now, &plan);
     } else {
-        for (int i = 0; i < requestTable.slotCount; ++i) {
-            if (requestTable.slots[i]->inUse)
-                addRequest(requestTable.slots[i], now, &plan);
+        for (int i = 0; i < library.requestTable.slotCount; ++i) {
+            if (library.requestTable.slots[i]->inUse)
+                addRequest(library.requestTable.slots[i], now, &plan);
         }
     }
     if (plan.readyNow)
@@ -204,19 +197,19 @@ int waitForProgress(HttpRequest* only, unsigned timeoutMs)
         // A lookup that ended before the wake was drained has its phase set
         // already; one that ends later finds the socket drained and signals it.
         SocketHandle wake = lookupWakeSocket();
-        int entry = wake == InvalidSocket ? -1 : addToSocketWaitSet(waitSet, wake, SocketReadable);
+        int entry = wake == InvalidSocket ? -1 : addToSocketWaitSet(waiting.waitSet, wake, SocketReadable);
         if (entry >= 0) {
-            entrySlots[entry] = WakeEntry;
-            entrySockets[entry] = wake;
-            entryCount = entry + 1;
+            waiting.entrySlots[entry] = WakeEntry;
+            waiting.entrySockets[entry] = wake;
+            waiting.entryCount = entry + 1;
         }
         else if (plan.timeoutMs > UnannouncedLookupCheckMs)
             plan.timeoutMs = UnannouncedLookupCheckMs;
     }
-    if (entryCount == 0 && plan.timeoutMs == 0)
+    if (waiting.entryCount == 0 && plan.timeoutMs == 0)
         return plan.readyNow;
-    int ready = waitOnSocketSet(waitSet, plan.timeoutMs);
-    recordReadiness(entryCount, ready < 0);
+    int ready = waitOnSocketSet(waiting.waitSet, plan.timeoutMs);
+    recordReadiness(waiting.entryCount, ready < 0);
     if (ready < 0)
         return -1;
     return plan.readyNow || plan.cutShort || ready > 0;

@@ -8,7 +8,22 @@
 // requests that are merely waiting makes no system call per request.
 #pragma once
 
+#include "core/socket.h"
 #include "http/request.h"
+
+// Lives in the library's state (library_state.h) as `waiting`: the wait set
+// and, for each of its entries, the request's slot and the socket polled
+// (to recognise a request that a callback replaced meanwhile).
+struct RequestWaiting {
+    SocketWaitSet* waitSet;
+    int* entrySlots; // a slot number, or -1 for the wake socket
+    SocketHandle* entrySockets;
+    int entryCapacity;
+    int entryCount;
+    // The wake socket polled readable: its signals are taken off at the next
+    // wait.
+    int wakeSignalled;
+};
 
 // Room for the sockets of `slotCount` requests and the lookup wake, so that
 // waits never allocate. 1 on success; on failure nothing changes.

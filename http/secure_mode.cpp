@@ -1,16 +1,11 @@
+#include "http/library_state.h"
 #include "http/request_table.h"
 #include "http/secure_block.h"
 #include "http/url.h"
 
-namespace {
-
-const SecureEngine* installedEngine;
-
-} // namespace
-
 void installSecureEngine(const SecureEngine* engine)
 {
-    installedEngine = engine;
+    library.secureEngine = engine;
 }
 
 int setSecureMode(int requestId, int mode)
@@ -33,7 +28,7 @@ int setSecureMode(int requestId, int mode)
     secure->session = nullptr;
     if (mode == 0)
         return 1;
-    const SecureEngine* engine = installedEngine;
+    const SecureEngine* engine = library.secureEngine;
     secure->secureInit = engine ? engine->init : nullptr;
     secure->secureCleanup = engine ? engine->cleanup : nullptr;
     secure->secureHandshake = engine ? engine->handshake : nullptr;

@@ -1,11 +1,10 @@
 #include "http/socket_io.h"
 
 #include "core/clock.h"
+#include "http/library_state.h"
 #include "http/receive_throttle.h"
 #include "http/request_outcome.h"
 #include "http/request_table.h"
-
-SocketHandle (*connectionSeam)(const char* host, uint16_t port) = nullptr;
 
 bool isTryLater(int error)
 {
@@ -17,11 +16,11 @@ ReceiveStatus receiveData(HttpRequest* request, char* destination, int* size)
     int most = *size - 1;
     if (request->throttling.throttle) {
         uint32_t now = millisecondTicks();
-        if (now - request->throttling.lastReadTick < throttleIntervalMs)
+        if (now - request->throttling.lastReadTick < library.throttleIntervalMs)
             return NothingYet;
         request->throttling.lastReadTick = now;
-        if (most > throttleChunkSize)
-            most = throttleChunkSize;
+        if (most > library.throttleChunkSize)
+            most = library.throttleChunkSize;
     }
     int received = receiveOnSocket(request->socket, destination, most);
     if (received < 0) {

@@ -30,13 +30,6 @@ int flushSend(HttpRequest* request);
 // keeping recvBuffer's content NUL-terminated. 0 on failure.
 int decodeReceived(HttpRequest* request);
 
-// Tests only (the reply fuzz target): when set, a request's connection is the
-// socket this returns, already connected to a peer that the test feeds,
-// instead of a TCP connection to `host` and `port`; no host is looked up.
-// InvalidSocket fails the request as a socket that could not be opened.
-// Always null in the product.
-extern SocketHandle (*connectionSeam)(const char* host, uint16_t port);
-
 // Receives one block of reply text into recvBuffer (through the secure
 // engine on a secure request). A decoding failure ends the request with
 // SecureChannelError and reports Failed.

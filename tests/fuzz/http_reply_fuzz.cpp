@@ -1,6 +1,6 @@
 // The reply stream through the real connection states: the fuzz bytes are
 // what the server sends, fed to a request over a connected socket pair
-// (connectionSeam) in pieces chosen by the input, to memory, to a caller's
+// (setConnectionSeam) in pieces chosen by the input, to memory, to a caller's
 // buffer or to a file, through interim replies and redirects.
 //
 // Input: byte 0 the destination (low two bits: 0 and 3 memory, 1 caller's
@@ -21,7 +21,7 @@
 #include "core/file.h"
 #include "http/http.h"
 #include "http/request_table.h"
-#include "http/socket_io.h"
+#include "http/testing.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <algorithm>
@@ -318,7 +318,7 @@ Outcome runOnce(const Input& input, bool whole)
 
     Outcome& outcome = run.outcome;
     FUZZ_CHECK(outcome.completions == 1);
-    FUZZ_CHECK(requestTable.activeCount == 0);
+    FUZZ_CHECK(testingActiveRequests() == 0);
     FUZZ_CHECK(outcome.length >= 0);
     if (input.destination == SaveFile) {
         FUZZ_CHECK(outcome.bodyNull);
@@ -548,7 +548,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < HeaderBytes)
         return 0;
     countAllocations();
-    connectionSeam = &connectToScript;
+    setConnectionSeam(&connectToScript);
     Input input = readInput(data, size);
 
     Outcome whole = runOnce(input, true);

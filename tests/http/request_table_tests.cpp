@@ -2,7 +2,7 @@
 // clean-up, cancelling, blocking mode, and callbacks that call back into the
 // library.
 #include "core/allocator.h"
-#include "http/request_table.h"
+#include "http/testing.h"
 #include "tests/http/request_driver.h"
 #include "tests/http/scripted_server.h"
 #include "tests/support/allocation_faults.h"
@@ -39,28 +39,28 @@ bool reached(const Outcome& outcome, HttpState state)
 TEST(RequestTable, IdsAreLowestFreeSlotsAndTheTableGrowsByFour)
 {
     // No httpStartup: the first starting call starts the library.
-    ASSERT_EQ(startupCount, 0);
+    ASSERT_EQ(testingStartupCount(), 0);
     Outcome outcomes[6];
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(startRecordedGet("http://127.0.0.1:1/", outcomes[i]), i);
-    EXPECT_EQ(startupCount, 1);
-    EXPECT_EQ(requestTable.slotCount, 8);
-    EXPECT_EQ(requestTable.activeCount, 5);
+    EXPECT_EQ(testingStartupCount(), 1);
+    EXPECT_EQ(testingRequestSlots(), 8);
+    EXPECT_EQ(testingActiveRequests(), 5);
 
     cancelRequest(1);
     cancelRequest(6);   // a free slot
     cancelRequest(100); // outside the table
     cancelRequest(-1);
-    EXPECT_EQ(requestTable.activeCount, 4);
+    EXPECT_EQ(testingActiveRequests(), 4);
     EXPECT_EQ(startRecordedGet("http://127.0.0.1:1/", outcomes[5]), 1);
 
     // A second start-up keeps the library (and its requests) through one cleanup.
     httpStartup();
     httpCleanup();
-    EXPECT_EQ(requestTable.activeCount, 5);
+    EXPECT_EQ(testingActiveRequests(), 5);
     httpCleanup();
-    EXPECT_EQ(startupCount, 0);
-    EXPECT_EQ(requestTable.slots, nullptr);
+    EXPECT_EQ(testingStartupCount(), 0);
+    EXPECT_EQ(testingRequestSlots(), 0);
     for (const Outcome& outcome : outcomes)
         EXPECT_EQ(outcome.completions, 0);
 }
@@ -86,7 +86,7 @@ TEST(RequestTable, BadArgumentsStartNothing)
     std::string unreachable = scratchPath("no-such-folder") + "/file";
     EXPECT_EQ(saveRequestToFile("http://a/", unreachable.c_str(), nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr),
               RequestNotStarted);
-    EXPECT_EQ(requestTable.activeCount, 0);
+    EXPECT_EQ(testingActiveRequests(), 0);
     httpCleanup();
 }
 
@@ -143,7 +143,7 @@ TEST(RequestTable, CallbacksMayStartAndCancelOtherRequests)
     EXPECT_EQ(chain.second.result, Ok);
     EXPECT_EQ(chain.second.body, "ok");
     EXPECT_EQ(chain.silent.completions, 0);
-    EXPECT_EQ(requestTable.activeCount, 0);
+    EXPECT_EQ(testingActiveRequests(), 0);
     httpCleanup();
 }
 
@@ -171,7 +171,7 @@ TEST(RequestTable, BlockingRequestReturnsZeroOnceItsCallbackHasRun)
     EXPECT_EQ(id, 0);
     EXPECT_EQ(outcome.completions, 1);
     EXPECT_EQ(outcome.body, "ok");
-    EXPECT_EQ(requestTable.activeCount, 0);
+    EXPECT_EQ(testingActiveRequests(), 0);
     httpCleanup();
 }
 
@@ -264,7 +264,7 @@ TEST(RequestTable, CallbacksThatEndTheirOwnRequestOrTheLibraryLeaveNothingBehind
     int pieces = 0;
     httpStartup();
     startRequest(server.url().c_str(), nullptr, nullptr, 0, nullptr, 0, 0, cancelOwn, neverCalled, &pieces);
-    ASSERT_TRUE(pollUntil([&] { return requestTable.activeCount == 0; }));
+    ASSERT_TRUE(pollUntil([&] { return testingActiveRequests() == 0; }));
     EXPECT_EQ(pieces, 1);
     httpCleanup();
     EXPECT_EQ(faults.outstanding(), 0);
@@ -277,7 +277,7 @@ TEST(RequestTable, CallbacksThatEndTheirOwnRequestOrTheLibraryLeaveNothingBehind
     Outcome bystander;
     startSilent(silent, bystander);
     startRequest(server.url().c_str(), nullptr, nullptr, 0, nullptr, 0, 0, cleanUpLibrary, neverCalled, nullptr);
-    ASSERT_TRUE(pollUntil([&] { return startupCount == 0 && requestTable.slots == nullptr; }));
+    ASSERT_TRUE(pollUntil([&] { return testingStartupCount() == 0 && testingRequestSlots() == 0; }));
     EXPECT_EQ(bystander.completions, 0);
     EXPECT_EQ(faults.outstanding(), 0);
 

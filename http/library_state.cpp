@@ -1,0 +1,5 @@
+#include "http/library_state.h"
+
+// Constant-initialised, so it is ready before any static constructor of a
+// caller's could start a request.
+constinit LibraryState library;

@@ -1,0 +1,23 @@
+#include "http/testing.h"
+
+#include "http/library_state.h"
+
+int testingStartupCount()
+{
+    return library.startupCount;
+}
+
+int testingActiveRequests()
+{
+    return library.requestTable.activeCount;
+}
+
+int testingRequestSlots()
+{
+    return library.requestTable.slotCount;
+}
+
+void setConnectionSeam(SocketHandle (*seam)(const char* host, uint16_t port))
+{
+    library.connectionSeam = seam;
+}
