@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 enum AvailabilityResult : int32_t {
     Waiting = 0,
     Available = 1,
@@ -26,3 +28,5 @@ void startAvailabilityCheck(const char* gameName, const char* serviceHost, uint1
 // Waiting until the check has a final answer; any other value is final and
 // ends the check (stop polling then).
 AvailabilityResult pollAvailabilityCheck();
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 char registeredGameName[64];
 AvailabilityResult availabilityResult = Waiting;
 
@@ -116,3 +118,5 @@ AvailabilityResult pollAvailabilityCheck()
     ++resendCount;
     return Waiting;
 }
+
+} // namespace orvan

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 double seconds = 2.0;

@@ -2,7 +2,11 @@
 
 #include <malloc.h>
 
+namespace orvan {
+
 void* alignedAllocation(size_t alignment, size_t size)
 {
     return _aligned_malloc(size, alignment);
 }
+
+} // namespace orvan

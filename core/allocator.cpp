@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+namespace orvan {
+
 namespace {
 
 AllocatorHooks hooks = defaultAllocatorHooks();
@@ -34,3 +36,5 @@ void release(void* memory)
     if (memory)
         hooks.releaseHook(memory);
 }
+
+} // namespace orvan

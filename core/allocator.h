@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace orvan {
+
 struct AllocatorHooks {
     void* (*allocateHook)(size_t size);
     void (*releaseHook)(void* memory);
@@ -23,3 +25,5 @@ void* allocate(size_t size);
 void* reallocate(void* memory, size_t newSize);
 // Null is ignored.
 void release(void* memory);
+
+} // namespace orvan

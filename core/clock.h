@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 uint32_t millisecondTicks();
 void sleepMs(unsigned milliseconds);
 // Processor time (user and system) this process has used, in seconds: for
 // benchmarks on a shared machine, where wall time counts other programs too.
 double processorSeconds();
+
+} // namespace orvan

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+namespace orvan {
+
 uint32_t millisecondTicks()
 {
     timespec now;
@@ -25,3 +27,5 @@ double processorSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
+
+} // namespace orvan

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace orvan {
+
 uint32_t millisecondTicks()
 {
     return GetTickCount();
@@ -23,3 +25,5 @@ double processorSeconds()
     };
     return seconds(kernel) + seconds(user);
 }
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 DArray* createDArray(int elementSize, int growBy, void (*freeElement)(void* element))
 {
     DArray* array = static_cast<DArray*>(allocate(sizeof(DArray)));
@@ -70,3 +72,5 @@ void destroyDArray(DArray* array)
     release(array->items);
     release(array);
 }
+
+} // namespace orvan

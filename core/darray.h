@@ -3,6 +3,8 @@
 // valid only until the next insertion. Growth adds `growBy` elements at a time.
 #pragma once
 
+namespace orvan {
+
 struct DArray {
     int count;
     int capacity;
@@ -24,3 +26,5 @@ void insertElement(DArray* array, const void* element, int index);
 void appendElement(DArray* array, const void* element);
 // Calls `freeElement` on every element in index order, then frees the array.
 void destroyDArray(DArray* array);
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace orvan {
+
 // fopen: null when the file cannot be opened.
 FILE* openFile(const char* name, const char* mode);
 // The size of an open file, in 64 bits on every system (files pass 2 GiB),
@@ -27,3 +29,5 @@ constexpr FileHold NoFileHold = 0;
 FileHold holdFileAgainstWriters(const char* name);
 // Ends the hold; NoFileHold is ignored.
 void releaseFileHold(FileHold hold);
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace orvan {
+
 FILE* openFile(const char* name, const char* mode)
 {
     return fopen(name, mode);
@@ -44,3 +46,5 @@ void releaseFileHold(FileHold hold)
     if (hold != NoFileHold)
         close(int(hold - 1));
 }
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 #include <io.h>
 #include <windows.h>
 
+namespace orvan {
+
 FILE* openFile(const char* name, const char* mode)
 {
     return fopen(name, mode);
@@ -43,3 +45,5 @@ void releaseFileHold(FileHold hold)
     if (hold != NoFileHold)
         CloseHandle(reinterpret_cast<HANDLE>(hold));
 }
+
+} // namespace orvan

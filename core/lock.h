@@ -2,6 +2,8 @@
 // leave it as often. Every operation ignores a null lock.
 #pragma once
 
+namespace orvan {
+
 struct Lock;
 
 // Null when memory is missing.
@@ -9,3 +11,5 @@ Lock* createLock();
 void deleteLock(Lock* lock);
 void enterLock(Lock* lock);
 void leaveLock(Lock* lock);
+
+} // namespace orvan

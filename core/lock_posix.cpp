@@ -5,6 +5,8 @@
 #include <new>
 #include <pthread.h>
 
+namespace orvan {
+
 struct Lock {
     pthread_mutex_t mutex;
 };
@@ -46,3 +48,5 @@ void leaveLock(Lock* lock)
     if (lock)
         pthread_mutex_unlock(&lock->mutex);
 }
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 #include <new>
 #include <windows.h>
 
+namespace orvan {
+
 struct Lock {
     CRITICAL_SECTION section;
 };
@@ -38,3 +40,5 @@ void leaveLock(Lock* lock)
     if (lock)
         LeaveCriticalSection(&lock->section);
 }
+
+} // namespace orvan

@@ -1,5 +1,7 @@
 #include "core/random.h"
 
+namespace orvan {
+
 namespace {
 uint32_t state = 1;
 }
@@ -31,3 +33,5 @@ uint32_t randomInRange(uint32_t low, uint32_t high)
         return low;
     return low + nextRandom() % (high - low);
 }
+
+} // namespace orvan

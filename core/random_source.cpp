@@ -1,6 +1,8 @@
 #include "core/random_source.h"
 #include "core/random_source_override.h"
 
+namespace orvan {
+
 namespace {
 RandomSourceFunction overrideSource = nullptr;
 void* overrideContext = nullptr;
@@ -20,3 +22,5 @@ int secureRandomBytes(void* out, size_t length)
         return overrideSource(overrideContext, out, length) ? 1 : 0;
     return systemRandomBytes(out, length);
 }
+
+} // namespace orvan

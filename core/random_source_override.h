@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace orvan {
+
 // Same contract as secureRandomBytes; `context` is the pointer given below.
 typedef int (*RandomSourceFunction)(void* context, void* out, size_t length);
 
@@ -12,3 +14,5 @@ typedef int (*RandomSourceFunction)(void* context, void* out, size_t length);
 // call; null restores the operating system's source. Not synchronised:
 // install before the code under test runs.
 void overrideRandomSource(RandomSourceFunction source, void* context);
+
+} // namespace orvan

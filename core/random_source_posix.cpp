@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <sys/random.h>
 
+namespace orvan {
+
 // getrandom may return fewer bytes than asked (above 256 bytes, when a signal
 // arrives), so it is called until everything is filled. Flags 0: block until
 // the kernel's pool is initialised once at boot rather than hand out weak bytes.
@@ -22,3 +24,5 @@ int systemRandomBytes(void* out, size_t length)
     }
     return 1;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 // the product still supports; BCryptGenRandom would need Vista.
 #include <ntsecapi.h>
 
+namespace orvan {
+
 int systemRandomBytes(void* out, size_t length)
 {
     uint8_t* next = static_cast<uint8_t*>(out);
@@ -18,3 +20,5 @@ int systemRandomBytes(void* out, size_t length)
     }
     return 1;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 typedef intptr_t SocketHandle;
 constexpr SocketHandle InvalidSocket = -1;
 
@@ -117,3 +119,5 @@ int setReceiveBufferSize(SocketHandle socket, int size);
 uint32_t parseIpv4Address(const char* text);
 // Blocking name lookup: the first IPv4 address, or NoAddress.
 uint32_t lookupHostIpv4(const char* name);
+
+} // namespace orvan

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace orvan {
+
 namespace {
 
 int translateErrno(int code)
@@ -341,3 +343,5 @@ uint32_t lookupHostIpv4(const char* name)
     freeaddrinfo(found);
     return address;
 }
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+namespace orvan {
+
 namespace {
 
 sockaddr_in makeAddress(uint32_t address, uint16_t port)
@@ -351,3 +353,5 @@ uint32_t lookupHostIpv4(const char* name)
     CopyMemory(&address, found->h_addr_list[0], sizeof address);
     return address;
 }
+
+} // namespace orvan

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 size_t copyBounded(char* destination, const char* source, size_t destinationSize)
 {
     size_t count = strlen(source);
@@ -11,3 +13,5 @@ size_t copyBounded(char* destination, const char* source, size_t destinationSize
     destination[count] = '\0';
     return count;
 }
+
+} // namespace orvan

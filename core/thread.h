@@ -3,6 +3,8 @@
 
 #include "core/config.h"
 
+namespace orvan {
+
 struct Thread;
 typedef Thread* ThreadHandle;
 
@@ -13,3 +15,5 @@ typedef unsigned long(ORVAN_THREAD_CALL* ThreadFunction)(void* argument);
 int startThread(ThreadFunction function, unsigned stackSize, void* argument, ThreadHandle* handle);
 // Gives the handle back; the thread itself runs on to its end. Non-zero on success.
 int closeThread(ThreadHandle handle);
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 #include <new>
 #include <pthread.h>
 
+namespace orvan {
+
 // Shared by the handle and the running thread; whichever lets go last frees
 // it, so closing the handle at once after the start is safe.
 struct Thread {
@@ -75,3 +77,5 @@ int closeThread(ThreadHandle handle)
     letGo(handle);
     return ok;
 }
+
+} // namespace orvan

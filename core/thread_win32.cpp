@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace orvan {
+
 int startThread(ThreadFunction function, unsigned stackSize, void* argument, ThreadHandle* handle)
 {
     DWORD threadId = 0;
@@ -16,3 +18,5 @@ int closeThread(ThreadHandle handle)
 {
     return CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
+
+} // namespace orvan

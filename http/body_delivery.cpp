@@ -7,6 +7,8 @@
 #include "http/request_table.h"
 #include "http/socket_io.h"
 
+namespace orvan {
+
 namespace {
 
 bool bodyCutShort(const HttpRequest* request)
@@ -105,3 +107,5 @@ void readBodyStep(HttpRequest* request)
             return;
     } while (!request->completed && !request->cancelled && millisecondTicks() - library.passStartTick < library.passBudgetMs);
 }
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 int failAppend(HttpBuffer* buffer, HttpResult result)
@@ -191,3 +193,5 @@ void resetBuffer(HttpBuffer* buffer)
     if (!buffer->readOnly && buffer->data)
         buffer->data[0] = '\0';
 }
+
+} // namespace orvan

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct HttpRequest;
 
 struct HttpBuffer {
@@ -73,3 +75,5 @@ int appendEncrypted(HttpBuffer* buffer, const char* source, int count);
 
 // The largest piece of plain text the secure engine seals into one record.
 constexpr int MaxPlainPerRecord = 16129;
+
+} // namespace orvan

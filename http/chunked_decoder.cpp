@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 // Chunk sizes are held in an int. A size below this still takes one more hex
@@ -171,3 +173,5 @@ bool decodeBody(HttpRequest* request, const char* bytes, int count)
     }
     return true;
 }
+
+} // namespace orvan

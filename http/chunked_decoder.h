@@ -2,6 +2,8 @@
 // stands between receives: all it keeps of the framing.
 #pragma once
 
+namespace orvan {
+
 enum ChunkState : int {
     ChunkSize = 0, // reading a size line
     ChunkData = 1, // passing chunk data on
@@ -24,3 +26,5 @@ struct ChunkDecoder {
     int chunkRemaining; // while a size line is read: its value so far
     ChunkState chunkState;
 };
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 #include "http/socket_io.h"
 #include "http/url.h"
 
+namespace orvan {
+
 namespace {
 
 // Handshake records are read in blocks of this size (one byte more for the NUL).
@@ -162,3 +164,5 @@ void handshakeStep(HttpRequest* request)
     }
     enterState(request, SendHeaders);
 }
+
+} // namespace orvan

@@ -8,6 +8,8 @@
 
 #include "http/request.h"
 
+namespace orvan {
+
 // 1 when the request ended in this pass (its CompletedCallback has run and
 // it is freed), 0 otherwise. Returns 0 at once when re-entered for a request
 // it is already processing.
@@ -28,3 +30,5 @@ void awaitReplyStep(HttpRequest* request);
 void readStatusStep(HttpRequest* request);
 void readHeadersStep(HttpRequest* request);
 void readBodyStep(HttpRequest* request);
+
+} // namespace orvan

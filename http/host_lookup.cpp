@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace orvan {
+
 namespace {
 
 // The phase is the one word both threads write. Whoever moves it second
@@ -96,3 +98,5 @@ void cancelHostLookup(HostLookup* job)
         releaseJob(job);
     }
 }
+
+} // namespace orvan

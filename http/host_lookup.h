@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 enum HostLookupPhase : int {
     LookupRunning = 0,
     LookupDone = 1,      // `address` is written
@@ -51,3 +53,5 @@ int isHostLookupDone(const HostLookup* job);
 // Gives the job up: it is released now when the lookup has finished, else by
 // the lookup thread when it does. The caller must forget it either way.
 void cancelHostLookup(HostLookup* job);
+
+} // namespace orvan

@@ -7,6 +7,10 @@
 // blocking starting call) on the caller's thread, unless it is cancelled or
 // the library is cleaned up first.
 //
+// Names: everything declared here is in namespace orvan (the version macros
+// aside), so a program's own Ok, Status or allocate never meets the
+// library's.
+//
 // Threading: the library has one driving thread. Every call declared here
 // is made from that thread (callbacks run on it too); none is safe to call
 // from another thread at the same time, so a program with several threads
@@ -27,6 +31,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace orvan {
 
 // The library's version (also the CMake package's: find_package(OrvanHttp 1.0)).
 #define ORVAN_HTTP_VERSION_MAJOR 1
@@ -241,3 +247,5 @@ void cancelRequest(HttpRequestId request);
 // pin. Up to 16 hosts of up to 255 characters; 1 when done, 0 when refused.
 // Call it from the thread that drives the requests.
 int pinServerKey(const char* host, const uint8_t digest[32]);
+
+} // namespace orvan

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct Lock;
 struct LookupWake;
 struct SecureEngine;
@@ -55,3 +57,5 @@ struct LibraryState {
 };
 
 extern LibraryState library;
+
+} // namespace orvan

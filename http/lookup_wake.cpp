@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace orvan {
+
 namespace {
 
 int addReferences(LookupWake* wake, int count)
@@ -79,3 +81,5 @@ void dropLookupWake()
     library.lookupWake = nullptr;
     releaseLookupWake(wake);
 }
+
+} // namespace orvan

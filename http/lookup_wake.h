@@ -12,6 +12,8 @@
 
 #include "core/socket.h"
 
+namespace orvan {
+
 struct LookupWake {
     SocketHandle socket; // non-blocking, bound to 127.0.0.1
     uint16_t port;
@@ -34,3 +36,5 @@ SocketHandle lookupWakeSocket();
 void drainLookupWake();
 // Gives up the library's reference, at its last cleanup.
 void dropLookupWake();
+
+} // namespace orvan

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 // The stream of a disk file reads ahead in blocks of this size, so that the
@@ -312,3 +314,5 @@ void releasePost(HttpRequest* request)
         request->posting.post = nullptr;
     }
 }
+
+} // namespace orvan

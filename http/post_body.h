@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace orvan {
+
 enum PostPartKind : int {
     StringField = 0,
     DiskFile = 1,
@@ -175,3 +177,5 @@ int buildPartHeader(const HttpPost* post, const PostPart* part, int64_t contentS
 int64_t partContentSize(const PostPartState* state);
 // Frees what a part refers to (the parts array's element-release function).
 void freePostPart(void* element);
+
+} // namespace orvan

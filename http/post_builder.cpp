@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int PartsGrowBy = 4;
@@ -220,3 +222,5 @@ void setPostFreeWithRequest(HttpPost* post, int freeWithRequest)
     if (post)
         post->freeWithRequest = freeWithRequest ? 1 : 0;
 }
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 #include "http/request_outcome.h"
 #include "http/socket_io.h"
 
+namespace orvan {
+
 namespace {
 
 constexpr int ClosingLineBytes = 43;
@@ -176,3 +178,5 @@ void sendBodyStep(HttpRequest* request)
         enterState(request, AwaitReply);
     }
 }
+
+} // namespace orvan

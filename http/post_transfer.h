@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct DArray;
 
 struct PostTransfer {
@@ -22,3 +24,5 @@ struct PostTransfer {
     // full: nothing is queued, yet the pass must wait until it is writable.
     int postAwaitsWritable;
 };
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr const char* HexDigits = "0123456789ABCDEF";
@@ -143,3 +145,5 @@ int writeMemoryFile(PostPartState* state, HttpRequest* request)
     }
     return writePadding(request, file.fileLength);
 }
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 #include "http/request_table.h"
 #include "http/url.h"
 
+namespace orvan {
+
 namespace {
 
 typedef void (*StateStep)(HttpRequest* request);
@@ -91,3 +93,5 @@ void restartForRedirect(HttpRequest* request)
     }
     ++request->redirectCount;
 }
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 #include "http/library_state.h"
 #include "http/request_table.h"
 
+namespace orvan {
+
 const char* httpResultText(HttpResult result)
 {
     switch (result) {
@@ -89,3 +91,5 @@ void setPassBudget(int milliseconds)
     if (milliseconds >= 0)
         library.passBudgetMs = uint32_t(milliseconds);
 }
+
+} // namespace orvan

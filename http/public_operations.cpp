@@ -12,6 +12,8 @@
 #include "http/text_copy.h"
 #include "secure/ssl_engine.h"
 
+namespace orvan {
+
 namespace {
 
 // The longest a blocking start waits between passes. Sockets and lookups
@@ -250,3 +252,5 @@ void cancelRequest(HttpRequestId id)
     }
     freeRequest(request);
 }
+
+} // namespace orvan

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct ReceiveThrottle {
     int throttle;          // the caller asked for throttled receiving
     uint32_t lastReadTick; // when the last throttled receive was let through
 };
+
+} // namespace orvan

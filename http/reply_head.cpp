@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 int headBytesFrom(const HttpRequest* request, int start, int end)
@@ -134,3 +136,5 @@ void readHeadersStep(HttpRequest* request)
 {
     readReplyHead(request, HeaderBlockSize);
 }
+
+} // namespace orvan

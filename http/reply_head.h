@@ -2,6 +2,8 @@
 // readers (reply_status.cpp, reply_head.cpp, reply_headers.cpp) record it.
 #pragma once
 
+namespace orvan {
+
 struct ReplyHead {
     int httpMajor;
     int httpMinor;
@@ -11,3 +13,5 @@ struct ReplyHead {
     int interimHeadBytes; // bytes of the interim (1xx) replies already dropped
     int chunked;          // the body comes in the chunked transfer coding
 };
+
+} // namespace orvan

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 // The largest Content-Length accepted is one below this, so that the count
@@ -172,3 +174,5 @@ void takeFinalHead(HttpRequest* request, const HeadEnd& end, ReceiveStatus statu
     if (status == Closed)
         endBodyAtClose(request);
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 #include "http/request.h"
 #include "http/socket_io.h"
 
+namespace orvan {
+
 // Receive block sizes: a receive stores at most the block size minus one.
 // Body blocks are large because a download's cost is mostly one system call
 // per block: 8 KiB blocks took twice curl's time for a 1 GiB file here, and
@@ -61,3 +63,5 @@ void resetChunkDecoder(HttpRequest* request);
 // BodyTruncated when fewer bytes than announced arrived or a chunked body
 // stopped before its last chunk. A failure already recorded stays.
 void endBodyAtClose(HttpRequest* request);
+
+} // namespace orvan

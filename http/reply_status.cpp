@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 bool isBlank(char c)
@@ -88,3 +90,5 @@ bool findStatusLine(HttpRequest* request, int start, int* lineEnd)
     text->data[*lineEnd] = '\0';
     return true;
 }
+
+} // namespace orvan

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace orvan {
+
 enum HttpRequestKind : int {
     ToMemory = 0,
     ToFile = 1,
@@ -79,3 +81,5 @@ inline int isSecureTransport(const HttpRequest* request)
 {
     return request->secureBlock.secureMode && request->secureBlock.encryptOutgoing;
 }
+
+} // namespace orvan

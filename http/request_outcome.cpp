@@ -4,6 +4,8 @@
 #include "core/file.h"
 #include "http/request_table.h"
 
+namespace orvan {
+
 void failRequest(HttpRequest* request, HttpResult result)
 {
     if (request->completed)
@@ -102,3 +104,5 @@ void finishRequest(HttpRequest* request)
     callCompleted(request);
     freeRequest(request);
 }
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 
 #include "http/request.h"
 
+namespace orvan {
+
 // Ends the request with `result` unless it has already ended: the first
 // outcome recorded is the one reported.
 void failRequest(HttpRequest* request, HttpResult result);
@@ -31,3 +33,5 @@ void callCompleted(HttpRequest* request);
 // The last step of a pass that completed the request: status mapping, save
 // file closed (and deleted on a write error), callback, slot freed.
 void finishRequest(HttpRequest* request);
+
+} // namespace orvan

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int SlotsPerGrowth = 4;
@@ -184,3 +186,5 @@ void freeAllRequests()
     library.requestTable.activeCount = 0;
     library.requestTable.lowestFreeCandidate = 0;
 }
+
+} // namespace orvan

@@ -9,6 +9,8 @@
 
 #include "http/request.h"
 
+namespace orvan {
+
 // Lives in the library's state (library_state.h) as `requestTable`.
 struct RequestTable {
     HttpRequest** slots;
@@ -36,3 +38,5 @@ HttpRequest* findRequest(HttpRequestId id);
 void forEachActiveRequest(void (*visit)(HttpRequest* request));
 // Frees every request (no callbacks), every slot and the slot array.
 void freeAllRequests();
+
+} // namespace orvan

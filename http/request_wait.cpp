@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace orvan {
+
 namespace {
 
 constexpr uint32_t Indefinitely = UINT32_MAX;
@@ -222,3 +224,5 @@ int isWorthStepping(const HttpRequest* request)
         return 1;
     return need.events != 0 && (request->socketEvents & (need.events | SocketFailed)) != 0;
 }
+
+} // namespace orvan

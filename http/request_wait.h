@@ -11,6 +11,8 @@
 #include "core/socket.h"
 #include "http/request.h"
 
+namespace orvan {
+
 // Lives in the library's state (library_state.h) as `waiting`: the wait set
 // and, for each of its entries, the request's slot and the socket polled
 // (to recognise a request that a callback replaced meanwhile).
@@ -42,3 +44,5 @@ int waitForProgress(HttpRequest* only, unsigned timeoutMs);
 // or its step costs no system call (a pending lookup reports progress at
 // every pass).
 int isWorthStepping(const HttpRequest* request);
+
+} // namespace orvan

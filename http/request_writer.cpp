@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr uint16_t DefaultPort = 80;
@@ -87,3 +89,5 @@ void sendHeadersStep(HttpRequest* request)
     resetBuffer(out);
     enterState(request, isPost(request) ? SendBody : AwaitReply);
 }
+
+} // namespace orvan

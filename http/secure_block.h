@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct HttpRequest;
 struct SecureBlock;
 struct SslSession;
@@ -68,3 +70,5 @@ constexpr int StartUpSecureMode = 4;
 // when refused: no such request, a live session, or switching off a request
 // whose URL is "https://".
 int setSecureMode(int requestId, int mode);
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 // Consumed records are moved out of the way only once this many bytes have
@@ -102,3 +104,5 @@ int decodeReceived(HttpRequest* request)
     compactRecords(records);
     return 1;
 }
+
+} // namespace orvan

@@ -3,6 +3,8 @@
 #include "http/secure_block.h"
 #include "http/url.h"
 
+namespace orvan {
+
 void installSecureEngine(const SecureEngine* engine)
 {
     library.secureEngine = engine;
@@ -40,3 +42,5 @@ int setSecureMode(int requestId, int mode)
     secure->encryptOutgoing = 1;
     return 1;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 #include "http/request_outcome.h"
 #include "http/request_table.h"
 
+namespace orvan {
+
 bool isTryLater(int error)
 {
     return error == SocketWouldBlock || error == SocketInProgress || error == SocketTimedOut;
@@ -97,3 +99,5 @@ ReceiveStatus receiveReplyText(HttpRequest* request, int blockSize)
     }
     return Received;
 }
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 
 #include "http/request.h"
 
+namespace orvan {
+
 // Winsock's "try later" codes, as the platform layer translates them.
 bool isTryLater(int error);
 
@@ -34,3 +36,5 @@ int decodeReceived(HttpRequest* request);
 // engine on a secure request). A decoding failure ends the request with
 // SecureChannelError and reports Failed.
 ReceiveStatus receiveReplyText(HttpRequest* request, int blockSize);
+
+} // namespace orvan

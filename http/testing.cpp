@@ -2,6 +2,8 @@
 
 #include "http/library_state.h"
 
+namespace orvan {
+
 int testingStartupCount()
 {
     return library.startupCount;
@@ -21,3 +23,5 @@ void setConnectionSeam(SocketHandle (*seam)(const char* host, uint16_t port))
 {
     library.connectionSeam = seam;
 }
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include "core/socket.h"
 
+namespace orvan {
+
 // How many times the library is started (httpStartup calls not yet matched
 // by httpCleanup).
 int testingStartupCount();
@@ -16,3 +18,5 @@ int testingRequestSlots();
 // `host` and `port`; no host is looked up. InvalidSocket fails the request as
 // a socket that could not be opened. Null restores real connections.
 void setConnectionSeam(SocketHandle (*seam)(const char* host, uint16_t port));
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 char* duplicateString(const char* text)
 {
     if (!text)
@@ -29,3 +31,5 @@ const char* findBytes(const char* bytes, int count, const char* pattern, int pat
     }
     return nullptr;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr uint16_t PlainPort = 80;
@@ -99,3 +101,5 @@ bool hasSecureScheme(const char* url)
 {
     return hasScheme(url, SecureScheme);
 }
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include "http/request.h"
 
+namespace orvan {
+
 enum UrlParse : int {
     UrlOutOfMemory = -1,
     UrlRejected = 0, // unknown scheme or port 0
@@ -17,3 +19,5 @@ constexpr char SecureScheme[] = "https://";
 UrlParse parseUrl(HttpRequest* request);
 // Whether `url` (may be null) begins with SecureScheme.
 bool hasSecureScheme(const char* url);
+
+} // namespace orvan

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 
+namespace orvan {
+
 namespace {
 
 constexpr size_t UrlCapacity = 2048;
@@ -138,3 +140,5 @@ void cancelPatchQueries()
         release(query);
     }
 }
+
+} // namespace orvan

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 // Called exactly once for every query that started, on success and on every
 // failure: available 1 when a patch exists, else 0 with mandatory 0, empty
 // texts and file id 0. The texts (at most 2047 characters each) live only
@@ -46,3 +48,5 @@ void cancelPatchQueries();
 // The CompletedCallback of the query's request: parses the reply, calls the
 // query's callback and releases its PatchQueryRequest. Returns 1.
 int onPatchQueryReply(HttpRequestId request, HttpResult result, char* body, int64_t length, void* param);
+
+} // namespace orvan

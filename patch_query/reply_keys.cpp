@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr size_t ValueCapacity = 2048;
@@ -24,3 +26,5 @@ const char* extractReplyValue(const char* reply, const char* key)
     extractedValue[length] = '\0';
     return extractedValue;
 }
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 uint32_t normalisedCount(const uint32_t* words, uint32_t count)
@@ -479,3 +481,5 @@ int bigModExp(const BigInt* base, const BigInt* exponent, const BigInt* modulus,
     out->wordCount = k;
     return 1;
 }
+
+} // namespace orvan

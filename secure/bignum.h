@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 constexpr uint32_t BigIntWords = 129;
 constexpr uint32_t BigWorkWords = 2 * BigIntWords;
 // The largest modulus `bigModExp` accepts: R needs one word more.
@@ -99,3 +101,5 @@ int montgomeryMultiply(const BigInt* a, const BigInt* b, const BigInt* m, uint32
 // out = 0. On success after the exponentiation out->wordCount is the
 // modulus's normalised count.
 int bigModExp(const BigInt* base, const BigInt* exponent, const BigInt* modulus, BigInt* out);
+
+} // namespace orvan

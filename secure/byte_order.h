@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace orvan {
+
 inline uint32_t loadLittleEndian32(const uint8_t* bytes)
 {
     uint32_t value;
@@ -42,3 +44,5 @@ inline void storeBigEndian64(uint8_t* bytes, uint64_t value)
     storeBigEndian32(bytes, uint32_t(value >> 32));
     storeBigEndian32(bytes + 4, uint32_t(value));
 }
+
+} // namespace orvan

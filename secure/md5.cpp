@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 inline uint32_t rotateLeft(uint32_t value, int bits)
@@ -167,3 +169,5 @@ void md5Final(uint8_t digest[16], Md5Context* context)
         storeLittleEndian32(digest + 4 * i, context->state[i]);
     std::memset(context, 0, sizeof(*context));
 }
+
+} // namespace orvan

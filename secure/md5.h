@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 struct Md5Context {
     uint32_t state[4];
     uint32_t count[2]; // message length in bits, low word first
@@ -20,3 +22,5 @@ struct Md5Context {
 void md5Init(Md5Context* context);
 void md5Update(Md5Context* context, const uint8_t* data, size_t length);
 void md5Final(uint8_t digest[16], Md5Context* context);
+
+} // namespace orvan

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 // -m0^-1 mod 2^bits for an odd m0, by Newton's iteration x <- x (2 - m0 x):
 // x = m0 is right in its low 3 bits (m0^2 = 1 mod 8 for every odd m0), and
 // each step doubles the correct bits: 3, 6, 12, 24, 48, 96 >= 64.
@@ -156,3 +158,5 @@ void montgomerySquare(const Limb* a, const Limb* m, uint32_t k, Limb nPrime, Lim
     }
     finishMontgomery<Limb>(t + k, m, k, out);
 }
+
+} // namespace orvan

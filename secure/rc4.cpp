@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 void rc4SetKey(Rc4State* state, const uint8_t* key, size_t keyLength)
 {
     if (!key || keyLength == 0)
@@ -77,3 +79,5 @@ void rc4Crypt(Rc4State* state, const uint8_t* input, uint8_t* output, long lengt
     state->i = i;
     state->j = j;
 }
+
+} // namespace orvan

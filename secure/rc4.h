@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 struct Rc4State {
     uint8_t i;
     uint8_t j;
@@ -21,3 +23,5 @@ struct Rc4State {
 
 void rc4SetKey(Rc4State* state, const uint8_t* key, size_t keyLength);
 void rc4Crypt(Rc4State* state, const uint8_t* input, uint8_t* output, long length);
+
+} // namespace orvan

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 // Bytes of the modulus's top word that are not leading zeros, plus four for
@@ -125,3 +127,5 @@ int rsaVerifySha256(const RsaPublicKey* key, const uint8_t digest[32], const uin
         difference |= uint8_t(decrypted[i] ^ expected[i]);
     return difference == 0;
 }
+
+} // namespace orvan

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 struct RsaPublicKey {
     BigInt modulus;
     BigInt exponent;
@@ -50,3 +52,5 @@ constexpr size_t RsaSha256DigestInfoLength = 19 + 32;
 // other case.
 int rsaVerifySha256(const RsaPublicKey* key, const uint8_t digest[32], const uint8_t* signature,
                     size_t signatureLength);
+
+} // namespace orvan

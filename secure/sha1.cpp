@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 inline uint32_t rotateLeft(uint32_t value, int bits)
@@ -177,3 +179,5 @@ int sha1Result(Sha1Context* context, uint8_t digest[20])
         storeBigEndian32(digest + 4 * i, context->intermediateHash[i]);
     return Sha1Success;
 }
+
+} // namespace orvan

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 enum Sha1Status : int {
     Sha1Success = 0,
     Sha1Null = 1,          // a null context, data or digest
@@ -34,3 +36,5 @@ struct Sha1Context {
 int sha1Reset(Sha1Context* context);
 int sha1Input(Sha1Context* context, const uint8_t* data, size_t length);
 int sha1Result(Sha1Context* context, uint8_t digest[20]);
+
+} // namespace orvan

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 const uint32_t roundConstants[64] = {
@@ -133,3 +135,5 @@ void sha256Final(uint8_t digest[32], Sha256Context* context)
         storeBigEndian32(digest + 4 * i, context->state[i]);
     std::memset(context, 0, sizeof(*context));
 }
+
+} // namespace orvan

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 struct Sha256Context {
     uint32_t state[8];
     uint64_t bitCount;
@@ -21,3 +23,5 @@ struct Sha256Context {
 void sha256Init(Sha256Context* context);
 void sha256Update(Sha256Context* context, const uint8_t* data, size_t length);
 void sha256Final(uint8_t digest[32], Sha256Context* context);
+
+} // namespace orvan

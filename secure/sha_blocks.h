@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orvan {
+
 typedef void (*ShaBlockFunction)(uint32_t* state, const uint8_t* data, size_t blocks);
 
 void sha1BlocksPortable(uint32_t state[5], const uint8_t* data, size_t blocks);
@@ -18,3 +20,5 @@ const uint32_t* sha256RoundConstants();
 // build's target) has no SHA instructions. Decided once, on the first call.
 ShaBlockFunction sha1BlocksAccelerated();
 ShaBlockFunction sha256BlocksAccelerated();
+
+} // namespace orvan

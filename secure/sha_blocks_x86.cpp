@@ -8,6 +8,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+namespace orvan {
+
 namespace {
 
 bool processorHasShaExtensions()
@@ -137,7 +139,11 @@ ShaBlockFunction sha256BlocksAccelerated()
     return processorHasShaExtensions() ? sha256BlocksSha : nullptr;
 }
 
+} // namespace orvan
+
 #else
+
+namespace orvan {
 
 ShaBlockFunction sha1BlocksAccelerated()
 {
@@ -148,5 +154,7 @@ ShaBlockFunction sha256BlocksAccelerated()
 {
     return nullptr;
 }
+
+} // namespace orvan
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int FinishedMessageSize = 4 + SslFinishedSize;
@@ -72,3 +74,5 @@ SslStatus answerServerHelloDone(HttpRequest* request, SslSession* session)
     session->phase = AwaitChangeCipherSpec;
     return SslOk;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 SslStatus sslClientHello(HttpRequest* request, SecureBlock* secure)
 {
     SslSession* session = secure->session;
@@ -36,3 +38,5 @@ SslStatus sslClientHello(HttpRequest* request, SecureBlock* secure)
     secure->helloSent = 1;
     return SslOk;
 }
+
+} // namespace orvan

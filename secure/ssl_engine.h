@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 // Needs 50 free bytes in the send buffer; allocates the session and starts
 // the transcript.
 SslStatus sslInit(HttpRequest* request, SecureBlock* secure);
@@ -23,3 +25,5 @@ SslStatus sslDecrypt(HttpRequest* request, SecureBlock* secure, uint8_t* records
                      int* room);
 
 const SecureEngine* sslEngine();
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 #include "http/request.h"
 #include "secure/ssl_key_pins.h"
 
+namespace orvan {
+
 namespace {
 
 SslStatus readServerHello(SslReader* message, SslSession* session)
@@ -93,3 +95,5 @@ SslStatus processHandshakeRecord(SslReader* record, HttpRequest* request, Secure
     }
     return SslOk;
 }
+
+} // namespace orvan

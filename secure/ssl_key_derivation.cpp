@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int KeyBlockSize = 64;
@@ -52,3 +54,5 @@ void deriveKeys(SslSession* session)
     for (int i = 0; i < KeyBlockSize; ++i)
         wiped[i] = 0;
 }
+
+} // namespace orvan

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int MaxPins = 16;
@@ -73,3 +75,5 @@ int serverKeyAllowed(const char* host, const uint8_t modulusDigest[32])
         difference |= uint8_t(pin->digest[i] ^ modulusDigest[i]);
     return difference == 0;
 }
+
+} // namespace orvan

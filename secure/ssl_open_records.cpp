@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr uint8_t AlertFatal = 2;
@@ -129,3 +131,5 @@ SslStatus sslDecrypt(HttpRequest* request, SecureBlock* secure, uint8_t* records
     *room = produced;
     return SslOk;
 }
+
+} // namespace orvan

@@ -4,7 +4,11 @@
 
 #include "core/random_source.h"
 
+namespace orvan {
+
 int sslRandomBytes(uint8_t* bytes, int count)
 {
     return count >= 0 && secureRandomBytes(bytes, size_t(count));
 }
+
+} // namespace orvan

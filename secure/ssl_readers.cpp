@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 int readBytes(SslReader* reader, uint8_t* destination, int count)
 {
     if (count == 0)
@@ -57,3 +59,5 @@ void putBigEndian(uint32_t value, int size, uint8_t* destination)
         value >>= 8;
     }
 }
+
+} // namespace orvan

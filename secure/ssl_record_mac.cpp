@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int MacPadLength = 48; // for MD5
@@ -57,3 +59,5 @@ int equalInConstantTime(const uint8_t* a, const uint8_t* b, int n)
         difference |= uint8_t(a[i] ^ b[i]);
     return difference == 0;
 }
+
+} // namespace orvan

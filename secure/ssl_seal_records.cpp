@@ -2,6 +2,8 @@
 #include "secure/ssl_engine.h"
 #include "secure/ssl_session.h"
 
+namespace orvan {
+
 SslStatus sslEncrypt(HttpRequest*, SecureBlock* secure, const uint8_t* plain, int length, uint8_t* out, int* room)
 {
     SslSession* session = secure ? secure->session : nullptr;
@@ -27,3 +29,5 @@ SslStatus sslEncrypt(HttpRequest*, SecureBlock* secure, const uint8_t* plain, in
     }
     return SslOk;
 }
+
+} // namespace orvan

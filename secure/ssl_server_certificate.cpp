@@ -6,6 +6,8 @@
 
 #include "secure/sha256.h"
 
+namespace orvan {
+
 namespace {
 
 constexpr uint32_t MaxCertificateLength = 65535;
@@ -135,3 +137,5 @@ SslStatus readCertificateMessage(SslReader* message, SslSession* session)
     }
     return SslOk;
 }
+
+} // namespace orvan

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 const SecureEngine engine = {
@@ -57,3 +59,5 @@ SslStatus sslCleanup(HttpRequest*, SecureBlock* secure)
     secure->secureReady = 0;
     return SslOk;
 }
+
+} // namespace orvan

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace orvan {
+
 struct HttpBuffer;
 
 constexpr int SslRecordHeaderSize = 5;
@@ -140,3 +142,5 @@ void deriveKeys(SslSession* session);
 
 // Fills `bytes` from the operating system's random source; 0 on failure.
 int sslRandomBytes(uint8_t* bytes, int count);
+
+} // namespace orvan

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace orvan {
+
 namespace {
 
 constexpr int Md5PadLength = 48;
@@ -54,3 +56,5 @@ void computeFinished(const SslSession* session, const char sender[4], uint8_t fi
     sha1Input(&sha1, inner, 20);
     sha1Result(&sha1, finished + 16);
 }
+
+} // namespace orvan

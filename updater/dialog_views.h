@@ -24,7 +24,7 @@ void showMessage(int messageId);
 
 // The ProgressCallback of the patch download: rebuilds the progress text and
 // moves the bar while the body is read.
-void onDownloadProgress(HttpRequestId request, HttpState state, const char* data, int64_t length,
+void onDownloadProgress(orvan::HttpRequestId request, orvan::HttpState state, const char* data, int64_t length,
                         int64_t bytesReceived, int64_t totalSize, void* param);
 
 // "<loading>\n\n<received bytes label><received>[ /<total>]" with full 64-bit

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 int formatProgressText(char* text, size_t size, int64_t bytesReceived, int64_t totalSize)
 {
     // Counts are printed whole: a patch past 2 GiB must not show a negative count.

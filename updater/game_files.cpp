@@ -2,6 +2,8 @@
 
 #include "core/file.h"
 
+using namespace orvan;
+
 int fileExists(const char* name)
 {
     FILE* file = openFile(name, "rb");

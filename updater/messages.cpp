@@ -2,6 +2,8 @@
 
 #include "core/file.h"
 
+using namespace orvan;
+
 // The button captions (Yes, No, Cancel) are not here: they stay English in
 // every language. "\x85" is the ellipsis, "\x92" the typographic apostrophe
 // and "\xA0" the no-break space that French puts before ":" and "?".

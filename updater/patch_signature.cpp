@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 constexpr PatchSigningKey BuiltInKey = {patchKeyModulus, patchKeyModulusLength, patchKeyExponent,

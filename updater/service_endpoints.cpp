@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 namespace {
 
 ServiceEndpoints buildEndpoints()

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+using namespace orvan;
+
 namespace {
 
 constexpr int CommandMessage = 0x0111; // WM_COMMAND: a button was pressed

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 namespace {
 
 void onFirstRunProgress(HttpRequestId, HttpState state, const char*, int64_t, int64_t bytesReceived, int64_t,

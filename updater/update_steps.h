@@ -17,7 +17,7 @@ void stepUpdater();
 int readVersionAndQuery();
 
 // CompletedCallback of the first-run fetch and of the patch download.
-int onRequestCompleted(HttpRequestId request, HttpResult result, char* body, int64_t length, void* param);
+int onRequestCompleted(orvan::HttpRequestId request, orvan::HttpResult result, char* body, int64_t length, void* param);
 
 // PatchQueryCallback of the version check.
 void onPatchQueryAnswer(int available, int mandatory, const char* versionName, int fileId, const char* downloadUrl,

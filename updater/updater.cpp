@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 constexpr unsigned IdlePauseMs = 30;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 UpdaterState updaterState;
 
 void resetUpdaterState(WindowSystem* windows, ProcessSystem* processes)

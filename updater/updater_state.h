@@ -53,9 +53,9 @@ struct UpdaterState {
     int dialogShown;
     int cancelRequested;
     int userChoice;
-    HttpRequestId requestId;
+    orvan::HttpRequestId requestId;
     int requestDone;
-    HttpResult requestResult;
+    orvan::HttpResult requestResult;
     int queryAnswered;
     int patchAvailable;
     int mandatoryPending;
@@ -76,7 +76,7 @@ struct UpdaterState {
     // byte too many, so that an overlong one shows).
     int checkingSignature;
     int64_t patchLength;
-    FileHold patchHold;
+    orvan::FileHold patchHold;
     uint8_t signature[MaxPatchSignatureLength + 1];
 
     // The watch over the request in flight (updater/time_limits.h): when it

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 constexpr int VersionRecordSize = 5;

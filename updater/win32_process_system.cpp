@@ -9,6 +9,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+using namespace orvan;
+
 namespace {
 
 // CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE: the folder is made when missing.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 const uint32_t loopback = parseIpv4Address("127.0.0.1");

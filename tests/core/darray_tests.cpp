@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 int valueAt(DArray* array, int index)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+using namespace orvan;
+
 namespace {
 
 struct Shared {

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+using namespace orvan;
+
 TEST(RandomSource, FillsLargeAndSmallBuffersWithFreshBytes)
 {
     // 1 MiB crosses getrandom's 32 MiB-per-call limit on no system, but does

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 TEST(Random, FirstResultFromFreshSeedIs16807)
 {
     seedRandom(0);

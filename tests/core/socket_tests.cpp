@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 const uint32_t loopback = parseIpv4Address("127.0.0.1");

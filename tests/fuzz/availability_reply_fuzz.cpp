@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 const uint32_t loopback = parseIpv4Address("127.0.0.1");

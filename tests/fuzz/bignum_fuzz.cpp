@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 // Little-endian 32-bit digits, no leading (high) zero digits.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace orvan;
+
 namespace {
 
 long liveBlocks;

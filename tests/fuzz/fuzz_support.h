@@ -25,4 +25,4 @@ long outstandingAllocations();
 // Two connected stream sockets, both non-blocking: what one sends the other
 // receives, and a close of one is an orderly end of data for the other.
 // False when they could not be made.
-bool openSocketPair(SocketHandle* first, SocketHandle* second);
+bool openSocketPair(orvan::SocketHandle* first, orvan::SocketHandle* second);

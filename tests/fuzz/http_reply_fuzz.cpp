@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 enum Destination { GrowingMemory, CallerBuffer, SaveFile };

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+using namespace orvan;
+
 // A local socket pair: no port, no connection to wait for, and no lingering
 // state after the close, so millions of them cost nothing.
 bool openSocketPair(SocketHandle* first, SocketHandle* second)

@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace orvan;
+
 namespace {
 
 const uint32_t loopback = parseIpv4Address("127.0.0.1");

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+using namespace orvan;
+
 namespace {
 
 int fixedRandom(void*, void* out, size_t length)

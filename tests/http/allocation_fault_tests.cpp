@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 namespace {
 
 constexpr long MostAllocationsExpected = 500;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 enum class Step { Fail, FailWithSocketError, EndAtClose };

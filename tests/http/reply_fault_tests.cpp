@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 class ReplyFaults : public ::testing::Test {

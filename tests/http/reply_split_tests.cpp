@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+using namespace orvan;
+
 namespace {
 
 const std::string Body = "0123456789";

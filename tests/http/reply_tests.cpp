@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvan;
+
 namespace {
 
 class Replies : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace orvan;
+
 int recordCompletion(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param)
 {
     Outcome* outcome = static_cast<Outcome*>(param);

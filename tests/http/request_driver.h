@@ -10,12 +10,12 @@
 // What a request reported through its two callbacks.
 struct Outcome {
     int completions = 0;
-    HttpRequestId id = RequestNotStarted;
-    HttpResult result = Ok;
+    orvan::HttpRequestId id = orvan::RequestNotStarted;
+    orvan::HttpResult result = orvan::Ok;
     std::string body;
     int64_t length = -1;
     bool bodyPointerNull = false;
-    std::vector<HttpState> states;     // state of each progress call without data
+    std::vector<orvan::HttpState> states;     // state of each progress call without data
     std::vector<std::string> pieces;   // data of each progress call with data
     std::vector<int64_t> totalSizes;   // totalSize of each progress call with data
     int keepBody = 1;                  // what the CompletedCallback returns
@@ -23,8 +23,8 @@ struct Outcome {
 };
 
 // The callbacks that fill an Outcome passed as their parameter.
-int recordCompletion(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param);
-void recordProgress(HttpRequestId id, HttpState state, const char* data, int64_t length, int64_t bytesReceived,
+int recordCompletion(orvan::HttpRequestId id, orvan::HttpResult result, char* body, int64_t length, void* param);
+void recordProgress(orvan::HttpRequestId id, orvan::HttpState state, const char* data, int64_t length, int64_t bytesReceived,
                     int64_t totalSize, void* param);
 
 // Calls thinkRequests until `done` holds or `timeoutMs` passes.
@@ -32,7 +32,7 @@ template <typename Done>
 bool pollUntil(Done done, unsigned timeoutMs = 5000);
 
 // A GET to memory with both callbacks recording into `outcome`.
-HttpRequestId startRecordedGet(const std::string& url, Outcome& outcome, const char* headers = nullptr);
+orvan::HttpRequestId startRecordedGet(const std::string& url, Outcome& outcome, const char* headers = nullptr);
 // Starts a recorded GET to memory and polls it to its end.
 Outcome fetch(const std::string& url, const char* headers = nullptr);
 // The same, saved to `fileName`.
@@ -47,12 +47,12 @@ std::string scratchPath(const std::string& name);
 template <typename Done>
 bool pollUntil(Done done, unsigned timeoutMs)
 {
-    uint32_t start = millisecondTicks();
+    uint32_t start = orvan::millisecondTicks();
     while (!done()) {
-        if (millisecondTicks() - start > timeoutMs)
+        if (orvan::millisecondTicks() - start > timeoutMs)
             return false;
-        thinkRequests();
-        sleepMs(1);
+        orvan::thinkRequests();
+        orvan::sleepMs(1);
     }
     return true;
 }

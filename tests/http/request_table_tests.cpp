@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvan;
+
 namespace {
 
 const std::string okReply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvan;
+
 namespace {
 
 constexpr unsigned PollStepMs = 1;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+using namespace orvan;
+
 namespace {
 
 std::string toyRecord(const std::string& payload)

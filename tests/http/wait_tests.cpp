@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvan;
+
 namespace {
 
 constexpr int LongWaitMs = 5000;

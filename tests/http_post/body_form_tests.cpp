@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvan;
+
 using namespace std::string_literals;
 
 namespace {

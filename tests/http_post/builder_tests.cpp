@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace orvan;
+
 namespace {
 
 int partCount(HttpPost* post)

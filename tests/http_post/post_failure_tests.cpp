@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace orvan;
+
 namespace {
 
 // Counts every allocation from the start; at the end nothing of the library

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace orvan;
+
 namespace {
 
 void noteFault(PostRun& run, const std::string& fault)

@@ -15,9 +15,9 @@ bool postServerAvailable();
 
 // A post that frees itself at the end of the test.
 struct PostDeleter {
-    void operator()(HttpPost* post) const { freePost(post); }
+    void operator()(orvan::HttpPost* post) const { orvan::freePost(post); }
 };
-typedef std::unique_ptr<HttpPost, PostDeleter> PostHandle;
+typedef std::unique_ptr<orvan::HttpPost, PostDeleter> PostHandle;
 PostHandle newPost();
 
 struct PostProgress {
@@ -29,11 +29,11 @@ struct PostProgress {
 
 // One posted request and what its callbacks said.
 struct PostRun {
-    HttpRequestId id = RequestNotStarted;
+    orvan::HttpRequestId id = orvan::RequestNotStarted;
     int completions = 0;
-    HttpResult result = Ok;
+    orvan::HttpResult result = orvan::Ok;
     std::string reply; // the memory body
-    std::vector<HttpState> states;
+    std::vector<orvan::HttpState> states;
     std::vector<PostProgress> progress;
     std::string fault; // the first inconsistency the callbacks saw
 
@@ -42,10 +42,10 @@ struct PostRun {
 };
 
 // Starts the post (its progress callback is set to record into `run`).
-HttpRequestId startPost(const std::string& url, HttpPost* post, PostRun& run);
+orvan::HttpRequestId startPost(const std::string& url, orvan::HttpPost* post, PostRun& run);
 // Starts it and polls until it ends (or `timeoutMs` passes: the request is
 // cancelled and the run has no completion).
-PostRun postAndWait(const std::string& url, HttpPost* post, unsigned timeoutMs = 60000);
+PostRun postAndWait(const std::string& url, orvan::HttpPost* post, unsigned timeoutMs = 60000);
 bool waitForEnd(PostRun& run, unsigned timeoutMs = 60000);
 
 // The reply's lines.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+using namespace orvan;
+
 namespace {
 
 // A small window: the client's socket fills long before its body is out.

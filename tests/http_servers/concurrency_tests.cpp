@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+using namespace orvan;
+
 // Fifty requests of three kinds, all started before the first pass, each
 // with its own id; every one ends once with its own exact body, and after
 // the last cleanup the library holds no memory.

@@ -13,9 +13,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(serversAvailable()) << "run this through tests/fixtures/with_servers.sh";
-        httpStartup();
+        orvan::httpStartup();
     }
-    void TearDown() override { httpCleanup(); }
+    void TearDown() override { orvan::httpCleanup(); }
 };
 
 inline const char* destinationName(Destination destination)

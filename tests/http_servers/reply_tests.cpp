@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+using namespace orvan;
+
 namespace {
 
 bool sawState(const Transfer& transfer, HttpState state)

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace orvan;
+
 namespace {
 
 std::string portOf(const char* variable)

@@ -32,14 +32,14 @@ struct Transfer {
     Destination destination = Destination::Memory;
     std::string fileName; // chosen by startTransfer for a File transfer
 
-    HttpRequestId id = RequestNotStarted;
+    orvan::HttpRequestId id = orvan::RequestNotStarted;
     int completions = 0;
-    HttpResult result = Ok;
+    orvan::HttpResult result = orvan::Ok;
     bool bodyPointerNull = false;
     std::string body; // the memory body as the CompletedCallback saw it
     int64_t length = -1;
 
-    std::vector<HttpState> stateChanges; // progress calls without data
+    std::vector<orvan::HttpState> stateChanges; // progress calls without data
     std::string progressBody;            // the body rebuilt from the progress calls with data
     int progressCalls = 0;
     int64_t totalSize = -2;     // as the body's progress calls reported it; -2 before any
@@ -47,7 +47,7 @@ struct Transfer {
 };
 
 // Starts the request (to memory, or to a fresh file in the current folder).
-HttpRequestId startTransfer(Transfer& transfer);
+orvan::HttpRequestId startTransfer(Transfer& transfer);
 // Calls thinkRequests until every transfer has completed or `timeoutMs`
 // has passed; cancels what is still running then. True when all completed.
 bool driveUntilDone(const std::vector<Transfer*>& transfers, unsigned timeoutMs = 60000);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace orvan;
+
 namespace {
 
 BigInt fromHexText(const std::string& hex)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 // One digest behind a common face, so every vector runs through every way of

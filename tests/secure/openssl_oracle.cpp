@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace orvan;
+
 namespace {
 
 struct Numbers {

@@ -14,8 +14,8 @@ typedef struct evp_pkey_st EVP_PKEY;
 typedef struct bignum_st BIGNUM;
 
 // Big-endian bytes of a BigInt (4 x wordCount) and of OpenSSL's numbers.
-std::vector<uint8_t> bytesOf(const BigInt& value);
-BigInt bigFromVector(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> bytesOf(const orvan::BigInt& value);
+orvan::BigInt bigFromVector(const std::vector<uint8_t>& bytes);
 
 // a^e mod m, a / m and a % m, a x b by OpenSSL, as minimal big-endian bytes.
 std::vector<uint8_t> opensslModExp(const std::vector<uint8_t>& a, const std::vector<uint8_t>& e,
@@ -34,7 +34,7 @@ struct OpensslKey {
     OpensslKey(const OpensslKey&) = delete;
     OpensslKey& operator=(const OpensslKey&) = delete;
 
-    RsaPublicKey publicKey() const;
+    orvan::RsaPublicKey publicKey() const;
     std::vector<uint8_t> modulus() const;
     std::vector<uint8_t> exponent() const;
     size_t size() const; // k, bytes

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+using namespace orvan;
+
 namespace {
 
 std::mt19937_64& generator()

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 // A "key" with exponent 1 makes the encryption the identity, so the PKCS#1

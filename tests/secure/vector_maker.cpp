@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 namespace {
 
 std::mt19937_64 generator(424242);

@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+using namespace orvan;
+
 namespace {
 
 typedef std::vector<std::string> Record;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using namespace orvan;
+
 namespace {
 
 // Made once with openssl for these tests; nothing else uses them.

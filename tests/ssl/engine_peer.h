@@ -67,6 +67,6 @@ private:
     Bytes transcript; // every handshake message so far, in order
     Bytes master;
     uint8_t clientMac[16], serverMac[16], clientKey[16], serverKey[16];
-    Rc4State readState{}, writeState{}; // the server's: it reads with the client's key
+    orvan::Rc4State readState{}, writeState{}; // the server's: it reads with the client's key
     uint64_t readSequence = 0, writeSequence = 0;
 };

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace orvan;
+
 namespace {
 
 // How the server's bytes reach the engine: as pieces of these sizes.

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace orvan;
+
 namespace {
 
 std::string environment(const std::string& name)

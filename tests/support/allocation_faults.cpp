@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+using namespace orvan;
+
 namespace {
 
 std::atomic<long> allocationCount{0};

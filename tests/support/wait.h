@@ -7,11 +7,11 @@
 template <typename Condition>
 bool waitUntil(Condition condition, unsigned timeoutMs, unsigned stepMs = 2)
 {
-    uint32_t start = millisecondTicks();
+    uint32_t start = orvan::millisecondTicks();
     while (!condition()) {
-        if (millisecondTicks() - start > timeoutMs)
+        if (orvan::millisecondTicks() - start > timeoutMs)
             return false;
-        sleepMs(stepMs);
+        orvan::sleepMs(stepMs);
     }
     return true;
 }

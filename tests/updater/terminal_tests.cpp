@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 TEST(Windows1252, BecomesUtf8)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 using Log = std::vector<std::string>;

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 const std::string sep = ORVAN_PATH_SEPARATOR_TEXT;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace orvan;
+
 int main(int argc, char** argv)
 {
     const char* view = argc > 1 ? argv[1] : "checking";

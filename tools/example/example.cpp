@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+using namespace orvan;
+
 struct Download {
     const char* url;
     HttpRequestId id; // RequestNotStarted once ended: the id then names newer requests

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+using namespace orvan;
+
 namespace {
 
 const int NotStarted = 255;

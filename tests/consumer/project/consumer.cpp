@@ -1,10 +1,11 @@
-// Downloads three URLs at once (to memory, to a file, a 404) over the public
-// header alone, and checks what the library reports.
-#include "downloads.h"
-
+// A program of someone else's: it downloads three URLs at once (to memory, to
+// a file, a 404) over the public header alone and checks what the library
+// reports. Its own names (a Status with an Ok, an allocate and a release)
+// live beside the library's in the same file and the same link.
 #include <http/http.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,11 +13,23 @@
 #error "unexpected library version"
 #endif
 
+enum Status { Ok, Failed };
+
+void* allocate(size_t size)
+{
+    return std::malloc(size);
+}
+
+void release(void* block)
+{
+    std::free(block);
+}
+
 namespace {
 
 struct Outcome {
-    HttpRequestId id = RequestNotStarted;
-    HttpResult result = BadUrl;
+    orvan::HttpRequestId id = orvan::RequestNotStarted;
+    orvan::HttpResult result = orvan::BadUrl;
     int statusCode = -2;
     int64_t length = -1;
     int completions = 0;
@@ -30,24 +43,22 @@ void check(bool holds, const char* what)
     failures += !holds;
 }
 
-int onCompleted(HttpRequestId id, HttpResult result, char* body, int64_t length, void* param)
+int onCompleted(orvan::HttpRequestId id, orvan::HttpResult result, char* body, int64_t length, void* param)
 {
     Outcome* outcome = static_cast<Outcome*>(param);
     outcome->result = result;
-    outcome->statusCode = httpStatusCode(id);
+    outcome->statusCode = orvan::httpStatusCode(id);
     outcome->length = length;
     ++outcome->completions;
-    outcome->id = RequestNotStarted;
+    outcome->id = orvan::RequestNotStarted;
     if (body)
-        httpFreeBody(body); // kept (returned 0 below), freed through the public header
+        orvan::httpFreeBody(body); // kept (returned 0 below), freed through the public header
     return 0;
 }
 
-} // namespace
-
-int checkDownloads(const char* baseUrl)
+int checkDownloads(const std::string& base)
 {
-    std::string base = baseUrl;
+    using namespace orvan;
     Outcome memory, file, missing;
     httpStartup();
     setPassBudget(50);
@@ -61,8 +72,8 @@ int checkDownloads(const char* baseUrl)
         waitRequests(10);
         thinkRequests();
     }
-    check(memory.result == Ok && memory.length == 1048576 && memory.statusCode == 200, "1 MiB to memory");
-    check(file.result == Ok && file.length == 1 && file.statusCode == 200, "1 byte to a file");
+    check(memory.result == orvan::Ok && memory.length == 1048576 && memory.statusCode == 200, "1 MiB to memory");
+    check(file.result == orvan::Ok && file.length == 1 && file.statusCode == 200, "1 byte to a file");
     check(missing.result == NotFound && missing.statusCode == 404, "a 404");
     check(std::strcmp(httpResultText(missing.result), "Not found (404 or 410)") == 0, "the result's text");
     check(std::strcmp(httpStateText(ReadBody), "Reading the body") == 0, "a state's text");
@@ -73,4 +84,18 @@ int checkDownloads(const char* baseUrl)
     httpCleanup();
     std::remove("consumer-body.bin");
     return failures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    // The program's own allocator and Status, untouched by the library's.
+    void* mine = allocate(16);
+    release(mine);
+    Status status = mine && checkDownloads(argv[1]) == 0 ? Ok : Failed;
+    std::printf("consumer: %s\n", status == Ok ? "Ok" : "Failed");
+    return status == Ok ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "updater/updater.h"
 
+using namespace orvan;
+
 void RecordingWindowSystem::pressWhen(std::function<bool()> condition, int commandId)
 {
     events_.push_back({std::move(condition), CommandMessage, commandId});
