@@ -14,6 +14,8 @@ fetch=$1
 runs=$2
 tools=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=best_figures.sh
+. "$here/best_figures.sh"
 base="http://127.0.0.1:$ORVAN_TEST_HTTP_PORT"
 docroot=$ORVAN_TEST_DOCROOT
 fixtures=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
@@ -59,10 +61,8 @@ for n in $idle_sizes; do
     for _ in $(seq 1 "$n"); do echo "$silent" >> "idle-$n.txt"; done
 done
 
-# measure_for SECONDS NAME COMMAND...: one run, kept in
-# best_wall/best_cpu/best_rss[NAME] (microseconds, KiB) when it beats the
-# runs before; with SECONDS above 0 the command is stopped after that long.
-declare -A best_wall best_cpu best_rss
+# measure_for SECONDS NAME COMMAND...: one run, kept by keep_best; with
+# SECONDS above 0 the command is stopped after that long.
 names=()
 measure_for() {
     local seconds=$1 name=$2 wall cpu rss
@@ -72,9 +72,7 @@ measure_for() {
     "$tools/run_for" time.txt "$seconds" "$@" > /dev/null 2> measure.err || true
     read -r wall cpu rss < time.txt
     [ -n "${best_wall[$name]:-}" ] || names+=("$name")
-    [ -n "${best_wall[$name]:-}" ] && [ "${best_wall[$name]}" -le "$wall" ] || best_wall[$name]=$wall
-    [ -n "${best_cpu[$name]:-}" ] && [ "${best_cpu[$name]}" -le "$cpu" ] || best_cpu[$name]=$cpu
-    [ -n "${best_rss[$name]:-}" ] && [ "${best_rss[$name]}" -le "$rss" ] || best_rss[$name]=$rss
+    keep_best "$name" "$wall" "$cpu" "$rss"
 }
 
 measure() {
@@ -113,20 +111,8 @@ rm -f out.bin
 
 echo "best of $runs rounds:"
 for name in "${names[@]}"; do
-    printf '%-30s wall %8.3f s   cpu %8.3f s   peak rss %8d KiB\n' "$name" \
-        "$(awk -v w="${best_wall[$name]}" 'BEGIN { print w / 1e6 }')" \
-        "$(awk -v c="${best_cpu[$name]}" 'BEGIN { print c / 1e6 }')" "${best_rss[$name]}"
+    print_best 30 "$name"
 done
-
-# ratio NUMERATOR DENOMINATOR TARGET LABEL
-failed=0
-ratio() {
-    local verdict
-    verdict=$(awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = a / b; printf "%6.2f (target <= %s) %s", r, t, r <= t ? "met" : "MISSED" }')
-    printf '%-52s %s\n' "$4" "$verdict"
-    [[ $verdict == *MISSED* ]] && failed=$((failed + 1))
-    return 0
-}
 
 echo
 echo "fetch / curl:"

@@ -12,12 +12,13 @@ set -euo pipefail
 fetch=$1
 runs=$2
 sink="http://127.0.0.1:$ORVAN_TEST_POST_PORT/sink"
+# shellcheck source=best_figures.sh
+. "$(dirname "$0")/best_figures.sh"
 
 # Sparse files: both clients read the same pages, and the disk is not timed.
 truncate -s 1G 1g.bin
 truncate -s 1M 1m.bin
 
-declare -A best_wall best_cpu best_rss
 measure() {
     local name=$1 run start end wall cpu rss
     shift
@@ -31,13 +32,9 @@ measure() {
         wall=$(((end - start) / 1000))
         read -r user system rss < time.txt
         cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000000 }')
-        [ -n "${best_wall[$name]:-}" ] && [ "${best_wall[$name]}" -le "$wall" ] || best_wall[$name]=$wall
-        [ -n "${best_cpu[$name]:-}" ] && [ "${best_cpu[$name]}" -le "$cpu" ] || best_cpu[$name]=$cpu
-        [ -n "${best_rss[$name]:-}" ] && [ "${best_rss[$name]}" -le "$rss" ] || best_rss[$name]=$rss
+        keep_best "$name" "$wall" "$cpu" "$rss"
     done
-    printf '%-34s wall %8.3f s   cpu %8.3f s   peak rss %8d KiB\n' "$name" \
-        "$(awk -v w="${best_wall[$name]}" 'BEGIN { print w / 1e6 }')" \
-        "$(awk -v c="${best_cpu[$name]}" 'BEGIN { print c / 1e6 }')" "${best_rss[$name]}"
+    print_best 34 "$name"
 }
 
 echo "best of $runs runs:"
@@ -48,15 +45,6 @@ measure "fetch -F 1 MiB file" "$fetch" -F f=@1m.bin "$sink"
 # the one record of a DIME message (64 bytes of framing).
 measure "curl -T 1 GiB body" curl -s -X POST -T 1g.bin "$sink"
 measure "fetch --dime -F 1 GiB body" "$fetch" --dime -F f=@1g.bin "$sink"
-
-failed=0
-ratio() {
-    local verdict
-    verdict=$(awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { r = a / b; printf "%6.2f (target <= %s) %s", r, t, r <= t ? "met" : "MISSED" }')
-    printf '%-52s %s\n' "$4" "$verdict"
-    [[ $verdict == *MISSED* ]] && failed=$((failed + 1))
-    return 0
-}
 
 echo
 echo "fetch / curl:"

@@ -1,6 +1,6 @@
 #include "core/socket.h"
 
-#include "core/allocator.h"
+#include "core/socket_wait_set.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -227,71 +227,16 @@ int pollSocket(SocketHandle socket, int* readable, int* writable, int* error)
     return sets;
 }
 
-struct SocketWaitSet {
-    pollfd* entries;
-    int count;
-    int capacity;
-};
-
-int reserveSocketWaitSet(SocketWaitSet** set, int capacity)
+// poll's own array: one entry a socket, filled from the set by each wait.
+size_t socketWaitSystemBytes(int capacity)
 {
-    SocketWaitSet* target = *set;
-    if (!target) {
-        target = static_cast<SocketWaitSet*>(allocate(sizeof(SocketWaitSet)));
-        if (!target)
-            return 0;
-        memset(target, 0, sizeof *target);
-    }
-    if (capacity > target->capacity) {
-        void* grown = reallocate(target->entries, size_t(capacity) * sizeof(pollfd));
-        if (!grown) {
-            if (!*set)
-                release(target);
-            return 0;
-        }
-        target->entries = static_cast<pollfd*>(grown);
-        target->capacity = capacity;
-    }
-    *set = target;
-    return 1;
+    return size_t(capacity) * sizeof(pollfd);
 }
 
-void freeSocketWaitSet(SocketWaitSet* set)
-{
-    if (!set)
-        return;
-    release(set->entries);
-    release(set);
-}
+namespace {
 
-void clearSocketWaitSet(SocketWaitSet* set)
+int readinessOf(short events)
 {
-    set->count = 0;
-}
-
-int addToSocketWaitSet(SocketWaitSet* set, SocketHandle socket, int wanted)
-{
-    if (set->count >= set->capacity)
-        return -1;
-    pollfd& entry = set->entries[set->count];
-    entry.fd = fd(socket);
-    entry.events = short(((wanted & SocketReadable) ? POLLIN : 0) | ((wanted & SocketWritable) ? POLLOUT : 0));
-    entry.revents = 0;
-    return set->count++;
-}
-
-int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
-{
-    int ready = ::poll(set->entries, nfds_t(set->count), int(timeoutMs));
-    // A signal cut the wait short: nothing is ready, and the caller looks again.
-    if (ready < 0 && errno == EINTR)
-        return 0;
-    return ready;
-}
-
-int socketReadiness(const SocketWaitSet* set, int index)
-{
-    short events = set->entries[index].revents;
     int readiness = 0;
     if (events & (POLLIN | POLLHUP))
         readiness |= SocketReadable;
@@ -302,10 +247,25 @@ int socketReadiness(const SocketWaitSet* set, int index)
     return readiness;
 }
 
-int isReadable(SocketHandle socket)
+} // namespace
+
+int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
 {
-    int readable = 0;
-    return pollSocket(socket, &readable, nullptr, nullptr) == 1 && readable;
+    pollfd* entries = static_cast<pollfd*>(set->systemSets);
+    for (int i = 0; i < set->count; ++i) {
+        int wanted = set->wanted[i];
+        entries[i].fd = fd(set->sockets[i]);
+        entries[i].events = short(((wanted & SocketReadable) ? POLLIN : 0) | ((wanted & SocketWritable) ? POLLOUT : 0));
+        entries[i].revents = 0;
+        set->readiness[i] = 0;
+    }
+    int ready = ::poll(entries, nfds_t(set->count), int(timeoutMs));
+    // A signal cut the wait short: nothing is ready, and the caller looks again.
+    if (ready < 0 && errno == EINTR)
+        return 0;
+    for (int i = 0; ready > 0 && i < set->count; ++i)
+        set->readiness[i] = readinessOf(entries[i].revents);
+    return ready;
 }
 
 int setSocketBlocking(SocketHandle socket, int blocking)

@@ -1,6 +1,6 @@
 #include "core/socket.h"
 
-#include "core/allocator.h"
+#include "core/socket_wait_set.h"
 
 #include <cstddef>
 
@@ -180,19 +180,11 @@ int pollSocket(SocketHandle socket, int* readable, int* writable, int* error)
     return ready;
 }
 
-// One select over sets sized to the room reserved (Winsock reads fd_count
-// entries, however many FD_SETSIZE names). Not WSAPoll: it is missing before
-// Vista, and before Windows 10 version 2004 it never reports a failed
-// connect, which select puts in the error set.
-struct SocketWaitSet {
-    SOCKET* sockets;
-    int* wanted;
-    int* readiness;
-    fd_set* sets[3]; // read, write, error
-    int count;
-    int capacity;
-};
-
+// One select over three sets (read, write, error) sized to the room reserved,
+// one after another in systemSets: Winsock reads fd_count entries, however
+// many FD_SETSIZE names. Not WSAPoll: it is missing before Vista, and before
+// Windows 10 version 2004 it never reports a failed connect, which select
+// puts in the error set.
 namespace {
 
 enum { ReadSet = 0, WriteSet = 1, ErrorSet = 2 };
@@ -202,13 +194,9 @@ size_t setBytes(int capacity)
     return offsetof(fd_set, fd_array) + size_t(capacity) * sizeof(SOCKET);
 }
 
-bool growArray(void** array, size_t bytes)
+fd_set* systemSet(SocketWaitSet* set, int which)
 {
-    void* grown = reallocate(*array, bytes);
-    if (!grown)
-        return false;
-    *array = grown;
-    return true;
+    return reinterpret_cast<fd_set*>(static_cast<char*>(set->systemSets) + which * setBytes(set->capacity));
 }
 
 // Marks `flag` on every socket of the set that select left in `result`. The
@@ -218,7 +206,7 @@ void collect(SocketWaitSet* set, const fd_set* result, int flag)
     int at = 0;
     for (u_int i = 0; i < result->fd_count; ++i) {
         for (int tried = 0; tried < set->count; ++tried, at = (at + 1) % set->count) {
-            if (set->sockets[at] == result->fd_array[i]) {
+            if (sock(set->sockets[at]) == result->fd_array[i]) {
                 set->readiness[at] |= flag;
                 break;
             }
@@ -228,55 +216,9 @@ void collect(SocketWaitSet* set, const fd_set* result, int flag)
 
 } // namespace
 
-int reserveSocketWaitSet(SocketWaitSet** set, int capacity)
+size_t socketWaitSystemBytes(int capacity)
 {
-    SocketWaitSet* target = *set;
-    if (!target) {
-        target = static_cast<SocketWaitSet*>(allocate(sizeof(SocketWaitSet)));
-        if (!target)
-            return 0;
-        ZeroMemory(target, sizeof *target);
-        *set = target;
-    }
-    if (capacity <= target->capacity)
-        return 1;
-    // Each array that grows stays valid for the old room if a later one fails.
-    bool grown = growArray(reinterpret_cast<void**>(&target->sockets), size_t(capacity) * sizeof(SOCKET)) &&
-                 growArray(reinterpret_cast<void**>(&target->wanted), size_t(capacity) * sizeof(int)) &&
-                 growArray(reinterpret_cast<void**>(&target->readiness), size_t(capacity) * sizeof(int));
-    for (int i = 0; grown && i < 3; ++i)
-        grown = growArray(reinterpret_cast<void**>(&target->sets[i]), setBytes(capacity));
-    if (!grown)
-        return 0;
-    target->capacity = capacity;
-    return 1;
-}
-
-void freeSocketWaitSet(SocketWaitSet* set)
-{
-    if (!set)
-        return;
-    release(set->sockets);
-    release(set->wanted);
-    release(set->readiness);
-    for (fd_set* part : set->sets)
-        release(part);
-    release(set);
-}
-
-void clearSocketWaitSet(SocketWaitSet* set)
-{
-    set->count = 0;
-}
-
-int addToSocketWaitSet(SocketWaitSet* set, SocketHandle socket, int wanted)
-{
-    if (set->count >= set->capacity)
-        return -1;
-    set->sockets[set->count] = sock(socket);
-    set->wanted[set->count] = wanted;
-    set->readiness[set->count] = 0;
-    return set->count++;
+    return 3 * setBytes(capacity);
 }
 
 int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
@@ -285,17 +227,18 @@ int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
         Sleep(timeoutMs);
         return 0;
     }
-    fd_set* readSet = set->sets[ReadSet];
-    fd_set* writeSet = set->sets[WriteSet];
-    fd_set* errorSet = set->sets[ErrorSet];
+    fd_set* readSet = systemSet(set, ReadSet);
+    fd_set* writeSet = systemSet(set, WriteSet);
+    fd_set* errorSet = systemSet(set, ErrorSet);
     readSet->fd_count = writeSet->fd_count = errorSet->fd_count = 0;
     for (int i = 0; i < set->count; ++i) {
+        SOCKET s = sock(set->sockets[i]);
         set->readiness[i] = 0;
         if (set->wanted[i] & SocketReadable)
-            readSet->fd_array[readSet->fd_count++] = set->sockets[i];
+            readSet->fd_array[readSet->fd_count++] = s;
         if (set->wanted[i] & SocketWritable)
-            writeSet->fd_array[writeSet->fd_count++] = set->sockets[i];
-        errorSet->fd_array[errorSet->fd_count++] = set->sockets[i];
+            writeSet->fd_array[writeSet->fd_count++] = s;
+        errorSet->fd_array[errorSet->fd_count++] = s;
     }
     timeval timeout = {long(timeoutMs / 1000), long(timeoutMs % 1000) * 1000};
     int ready = ::select(0, readSet, writeSet, errorSet, &timeout);
@@ -310,17 +253,6 @@ int waitOnSocketSet(SocketWaitSet* set, unsigned timeoutMs)
     for (int i = 0; i < set->count; ++i)
         sockets += set->readiness[i] != 0;
     return sockets;
-}
-
-int socketReadiness(const SocketWaitSet* set, int index)
-{
-    return set->readiness[index];
-}
-
-int isReadable(SocketHandle socket)
-{
-    int readable = 0;
-    return pollSocket(socket, &readable, nullptr, nullptr) == 1 && readable;
 }
 
 int setSocketBlocking(SocketHandle socket, int blocking)

@@ -16,17 +16,9 @@ inline uint32_t rotateLeft(uint32_t value, int bits)
 
 ShaBlockFunction chosenBlocks()
 {
-    static const ShaBlockFunction chosen = [] {
-        ShaBlockFunction fast = sha1BlocksAccelerated();
-        return fast ? fast : ShaBlockFunction(sha1BlocksPortable);
-    }();
-    return chosen;
-}
-
-void processBlocks(Sha1Context* context, const uint8_t* data, size_t blocks)
-{
-    if (blocks > 0)
-        chosenBlocks()(context->intermediateHash, data, blocks);
+    // The processor check runs once.
+    static const ShaBlockFunction accelerated = sha1BlocksAccelerated();
+    return accelerated ? accelerated : sha1BlocksPortable;
 }
 
 } // namespace
@@ -128,24 +120,8 @@ int sha1Input(Sha1Context* context, const uint8_t* data, size_t length)
     context->lengthLow = uint32_t(bits);
     context->lengthHigh = uint32_t(bits >> 32);
 
-    size_t buffered = size_t(context->blockIndex);
-    if (buffered > 0) {
-        size_t take = 64 - buffered;
-        if (length < take) {
-            std::memcpy(context->messageBlock + buffered, data, length);
-            context->blockIndex = int16_t(buffered + length);
-            return Sha1Success;
-        }
-        std::memcpy(context->messageBlock + buffered, data, take);
-        processBlocks(context, context->messageBlock, 1);
-        data += take;
-        length -= take;
-    }
-    processBlocks(context, data, length / 64);
-    data += length & ~size_t(63);
-    length &= 63;
-    std::memcpy(context->messageBlock, data, length);
-    context->blockIndex = int16_t(length);
+    context->blockIndex = int16_t(shaAbsorb(chosenBlocks(), context->intermediateHash, context->messageBlock,
+                                            size_t(context->blockIndex), data, length));
     return Sha1Success;
 }
 
@@ -156,18 +132,8 @@ int sha1Result(Sha1Context* context, uint8_t digest[20])
     if (context->corrupted)
         return context->corrupted;
     if (!context->computed) {
-        // 80 00 .. up to 56 bytes mod 64, then the 64-bit length big-endian.
-        size_t index = size_t(context->blockIndex);
-        context->messageBlock[index++] = 0x80;
-        if (index > 56) {
-            std::memset(context->messageBlock + index, 0, 64 - index);
-            processBlocks(context, context->messageBlock, 1);
-            index = 0;
-        }
-        std::memset(context->messageBlock + index, 0, 56 - index);
-        storeBigEndian32(context->messageBlock + 56, context->lengthHigh);
-        storeBigEndian32(context->messageBlock + 60, context->lengthLow);
-        processBlocks(context, context->messageBlock, 1);
+        shaFinish(chosenBlocks(), context->intermediateHash, context->messageBlock, size_t(context->blockIndex),
+                  uint64_t(context->lengthHigh) << 32 | context->lengthLow);
         // RFC 3174 wipes the message and its length once it is padded.
         std::memset(context->messageBlock, 0, 64);
         context->lengthLow = 0;

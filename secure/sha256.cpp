@@ -27,17 +27,9 @@ inline uint32_t rotateRight(uint32_t value, int bits)
 
 ShaBlockFunction chosenBlocks()
 {
-    static const ShaBlockFunction chosen = [] {
-        ShaBlockFunction fast = sha256BlocksAccelerated();
-        return fast ? fast : ShaBlockFunction(sha256BlocksPortable);
-    }();
-    return chosen;
-}
-
-void processBlocks(Sha256Context* context, const uint8_t* data, size_t blocks)
-{
-    if (blocks > 0)
-        chosenBlocks()(context->state, data, blocks);
+    // The processor check runs once.
+    static const ShaBlockFunction accelerated = sha256BlocksAccelerated();
+    return accelerated ? accelerated : sha256BlocksPortable;
 }
 
 } // namespace
@@ -106,31 +98,13 @@ void sha256Update(Sha256Context* context, const uint8_t* data, size_t length)
         return;
     size_t buffered = size_t(context->bitCount >> 3) & 63;
     context->bitCount += uint64_t(length) << 3;
-    if (buffered > 0) {
-        size_t take = 64 - buffered;
-        if (length < take) {
-            std::memcpy(context->buffer + buffered, data, length);
-            return;
-        }
-        std::memcpy(context->buffer + buffered, data, take);
-        processBlocks(context, context->buffer, 1);
-        data += take;
-        length -= take;
-    }
-    processBlocks(context, data, length / 64);
-    data += length & ~size_t(63);
-    length &= 63;
-    std::memcpy(context->buffer, data, length);
+    shaAbsorb(chosenBlocks(), context->state, context->buffer, buffered, data, length);
 }
 
 void sha256Final(uint8_t digest[32], Sha256Context* context)
 {
-    uint8_t lengthBytes[8];
-    storeBigEndian64(lengthBytes, context->bitCount);
-    static const uint8_t padding[64] = {0x80};
     size_t buffered = size_t(context->bitCount >> 3) & 63;
-    sha256Update(context, padding, buffered < 56 ? 56 - buffered : 120 - buffered);
-    sha256Update(context, lengthBytes, 8);
+    shaFinish(chosenBlocks(), context->state, context->buffer, buffered, context->bitCount);
     for (int i = 0; i < 8; ++i)
         storeBigEndian32(digest + 4 * i, context->state[i]);
     std::memset(context, 0, sizeof(*context));

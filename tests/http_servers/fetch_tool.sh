@@ -9,25 +9,9 @@
 # limit, 255 for one that cannot start.
 set -uo pipefail
 
-fetch=("$@")
+# shellcheck source=../support/fetch_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/fetch_checks.sh"
 base="http://127.0.0.1:$ORVAN_TEST_HTTP_PORT"
-failures=0
-
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" != "$actual" ]; then
-        echo "FAILED: $what: expected $expected, got $actual"
-        failures=$((failures + 1))
-    fi
-}
-
-# Runs fetch with its standard output going to OUTPUT; prints its exit status.
-run_fetch() {
-    local output=$1
-    shift
-    "${fetch[@]}" "$@" > "$output" 2> fetch.err
-    echo $?
-}
 
 check "saving 16 MiB: status" 0 "$(run_fetch /dev/null "$base/files/16m" saved.bin)"
 cmp -s saved.bin "$ORVAN_TEST_DOCROOT/files/16m" || check "saving 16 MiB: bytes" same different
@@ -63,5 +47,4 @@ printf '%s\n' "$base/files/1b" "$node/stall/silent" > list.txt
 check "--max-time with --parallel: status" 28 "$(run_fetch /dev/null --max-time 1 --parallel 2 list.txt)"
 check "a limit that is no number: status" 255 "$(run_fetch /dev/null --max-time soon "$base/files/1b")"
 
-[ $failures -eq 0 ] && echo "fetch tool: all checks passed"
-exit $((failures > 0))
+end_checks "fetch tool"

@@ -9,22 +9,9 @@
 # --pin-sha256 with the server's key and with another.
 set -uo pipefail
 
-fetch=("$@")
+# shellcheck source=../support/fetch_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/fetch_checks.sh"
 secure="https://127.0.0.1:$ORVAN_TEST_SSL_PORT_RSA2048"
-failures=0
-
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" != "$actual" ]; then
-        echo "FAILED: $what: expected $expected, got $actual"
-        failures=$((failures + 1))
-    fi
-}
-
-run_fetch() {
-    "${fetch[@]}" "$@" > /dev/null 2> fetch.err
-    echo $?
-}
 
 # The pattern's first N bytes, as the server makes them.
 pattern_sha256() {
@@ -40,20 +27,21 @@ pattern_sha256() {
         console.log(hash.digest("hex"));' "$1"
 }
 
-check "100003 bytes: status" 0 "$(run_fetch "$secure/bytes/100003" small.bin)"
+check "100003 bytes: status" 0 "$(run_fetch /dev/null "$secure/bytes/100003" small.bin)"
 check "100003 bytes: SHA-256" "$(pattern_sha256 100003)" "$(sha256sum < small.bin | cut -d' ' -f1)"
 
-check "64 MiB: status" 0 "$(run_fetch "$secure/bytes/67108864" big.bin)"
+check "64 MiB: status" 0 "$(run_fetch /dev/null "$secure/bytes/67108864" big.bin)"
 check "64 MiB: SHA-256" "$(pattern_sha256 67108864)" "$(sha256sum < big.bin | cut -d' ' -f1)"
 rm -f big.bin
 
 tampered="https://127.0.0.1:$ORVAN_TEST_RELAY_PORT_FLIP_DATA/bytes/5000"
-check "one byte flipped on the way: status" 17 "$(run_fetch "$tampered" tampered.bin)"
+check "one byte flipped on the way: status" 17 "$(run_fetch /dev/null "$tampered" tampered.bin)"
 check "one byte flipped on the way: bytes kept" 0 "$(stat -c %s tampered.bin 2> /dev/null || echo 0)"
 
-check "right pin: status" 0 "$(run_fetch --pin-sha256 "$ORVAN_TEST_SSL_PIN_RSA2048" "$secure/bytes/10" pinned.bin)"
-check "wrong pin: status" 17 "$(run_fetch --pin-sha256 "$ORVAN_TEST_SSL_PIN_RSA1024" "$secure/bytes/10" pinned.bin)"
-check "malformed pin: status" 255 "$(run_fetch --pin-sha256 abc "$secure/bytes/10" pinned.bin)"
+check "right pin: status" 0 \
+    "$(run_fetch /dev/null --pin-sha256 "$ORVAN_TEST_SSL_PIN_RSA2048" "$secure/bytes/10" pinned.bin)"
+check "wrong pin: status" 17 \
+    "$(run_fetch /dev/null --pin-sha256 "$ORVAN_TEST_SSL_PIN_RSA1024" "$secure/bytes/10" pinned.bin)"
+check "malformed pin: status" 255 "$(run_fetch /dev/null --pin-sha256 abc "$secure/bytes/10" pinned.bin)"
 
-[ $failures -eq 0 ] && echo "fetch over https: all checks passed"
-exit $((failures > 0))
+end_checks "fetch over https"
