@@ -1,9 +1,10 @@
-// The buffer-level seam the secure engine plugs into, driven by a toy
-// engine whose records are a 2-byte big-endian length and the bytes as they
-// are. What is checked is the client's side: room offered, growth, pieces,
-// compaction and the NUL after decoded text.
+// The buffer-level seam the secure engine plugs into, driven by the toy
+// engine (a 2-byte length and the bytes as they are). What is checked is the
+// client's side: room offered, growth, pieces, compaction and the NUL after
+// decoded text.
 #include "http/request_table.h"
 #include "http/socket_io.h"
+#include "tests/http/toy_secure_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,50 +15,6 @@ using namespace orvan;
 
 namespace {
 
-std::string toyRecord(const std::string& payload)
-{
-    std::string record;
-    record += char(payload.size() >> 8);
-    record += char(payload.size() & 0xFF);
-    return record + payload;
-}
-
-int recordLength(const uint8_t* at)
-{
-    return at[0] << 8 | at[1];
-}
-
-SslStatus toyDecrypt(HttpRequest*, SecureBlock*, uint8_t* records, int* length, uint8_t* out, int* room)
-{
-    int offset = 0;
-    int produced = 0;
-    while (*length - offset >= 2 && *length - offset >= 2 + recordLength(records + offset)) {
-        int body = recordLength(records + offset);
-        if (body > *room - produced) {
-            *length = offset;
-            *room = produced;
-            return produced ? SslOk : SslNeedRoom;
-        }
-        memcpy(out + produced, records + offset + 2, size_t(body));
-        produced += body;
-        offset += 2 + body;
-    }
-    *length = offset;
-    *room = produced;
-    return SslOk;
-}
-
-SslStatus toyEncrypt(HttpRequest*, SecureBlock*, const uint8_t* plain, int length, uint8_t* out, int* room)
-{
-    if (*room < length + 2)
-        return SslNeedRoom;
-    out[0] = uint8_t(length >> 8);
-    out[1] = uint8_t(length & 0xFF);
-    memcpy(out + 2, plain, size_t(length));
-    *room -= length + 2;
-    return SslOk;
-}
-
 class SecureSeam : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,8 +24,8 @@ protected:
         ASSERT_NE(request, nullptr);
         request->secureBlock.secureMode = 1;
         request->secureBlock.encryptOutgoing = 1;
-        request->secureBlock.secureDecrypt = &toyDecrypt;
-        request->secureBlock.secureEncrypt = &toyEncrypt;
+        request->secureBlock.secureDecrypt = toySecureEngine()->decrypt;
+        request->secureBlock.secureEncrypt = toySecureEngine()->encrypt;
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // a time, and a disk file beyond 2 GiB.
 #include "core/config.h"
 #include "http/secure_block.h"
+#include "tests/http/toy_secure_engine.h"
 #include "tests/http_post/post_expectations.h"
 #include "tests/http_post/post_support.h"
 #include "tests/http_post/slow_sink.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 using namespace orvan;
@@ -97,78 +97,13 @@ TEST_F(PostStreaming, FilePastTwoGibibytes)
     EXPECT_EQ(run.lastBytesSent(), expected);
 }
 
-namespace {
-
-// A toy secure engine: ready at once, each record a 2-byte big-endian length
-// and the bytes as they are. Enough to see every byte of the body pass
-// through the engine, in order and in pieces the engine accepts.
-int largestPiece;
-
-SslStatus toyInit(HttpRequest*, SecureBlock* block)
-{
-    block->sessionActive = 1;
-    return SslOk;
-}
-
-SslStatus toyCleanup(HttpRequest*, SecureBlock* block)
-{
-    if (block)
-        block->sessionActive = 0;
-    return SslOk;
-}
-
-SslStatus toyHandshake(HttpRequest*, SecureBlock* block)
-{
-    block->helloSent = 1;
-    block->secureReady = 1;
-    return SslOk;
-}
-
-SslStatus toyEncrypt(HttpRequest*, SecureBlock*, const uint8_t* plain, int length, uint8_t* out, int* room)
-{
-    if (length > largestPiece)
-        largestPiece = length;
-    if (*room < length + 2)
-        return SslNeedRoom;
-    out[0] = uint8_t(length >> 8);
-    out[1] = uint8_t(length & 0xFF);
-    memcpy(out + 2, plain, size_t(length));
-    *room -= length + 2;
-    return SslOk;
-}
-
-SslStatus toyDecrypt(HttpRequest*, SecureBlock*, uint8_t* records, int* length, uint8_t* out, int* room)
-{
-    int offset = 0, produced = 0;
-    while (*length - offset >= 2) {
-        int body = records[offset] << 8 | records[offset + 1];
-        if (*length - offset < 2 + body)
-            break;
-        if (body > *room - produced) {
-            *length = offset;
-            *room = produced;
-            return produced ? SslOk : SslNeedRoom;
-        }
-        memcpy(out + produced, records + offset + 2, size_t(body));
-        produced += body;
-        offset += 2 + body;
-    }
-    *length = offset;
-    *room = produced;
-    return SslOk;
-}
-
-const SecureEngine toyEngine = {&toyInit, &toyCleanup, &toyHandshake, &toyEncrypt, &toyDecrypt};
-
-} // namespace
-
 // Over the secure seam every byte of the body, part headers included, goes
 // through the engine in order, a memory file in pieces of at most 16129
 // bytes, and a slow reader still gets it whole.
 TEST_F(PostStreaming, SecureRequestSealsEveryByteOfTheBody)
 {
-    installSecureEngine(&toyEngine);
-    largestPiece = 0;
+    installSecureEngine(toySecureEngine());
+    resetToyLargestSealedPiece();
     SlowSink sink(16384, 1, true);
     const std::string memory = bytePattern(2 * 1024 * 1024 + 1, 3);
     const std::string disk = bytePattern(1024 * 1024 + 2, 4);
@@ -187,6 +122,6 @@ TEST_F(PostStreaming, SecureRequestSealsEveryByteOfTheBody)
     EXPECT_TRUE(sink.body() == expected) << sink.body().size() << " bytes instead of " << expected.size();
     // Progress counts the body's own bytes, not the records around them.
     EXPECT_EQ(run.lastBytesSent(), int64_t(expected.size()));
-    EXPECT_LE(largestPiece, 16129);
+    EXPECT_LE(toyLargestSealedPiece(), 16129);
     EXPECT_EQ(sink.largestRecord(), 16129);
 }
