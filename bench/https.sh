@@ -11,11 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-3}
-build=${BENCH_BUILD_DIR:-build/bench}
+source bench/build_fetch.sh
 
-bash scripts/install-dependencies.sh
-cmake --preset linux -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVAN_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" --target fetch -j "$(nproc)" > /dev/null
-
-bash tests/fixtures/with_ssl_server.sh bash "$PWD/bench/https_measure.sh" "$PWD/$build/tools/fetch/fetch" "$runs" \
+bash tests/fixtures/with_ssl_server.sh bash "$PWD/bench/https_measure.sh" "$fetch" "$runs" \
     ${BENCH_WINDOWS_FETCH:+"$(realpath "$BENCH_WINDOWS_FETCH")"}

@@ -13,14 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-3}
-build=${BENCH_BUILD_DIR:-build/bench}
-
-bash scripts/install-dependencies.sh
-cmake --preset linux -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVAN_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" --target fetch -j "$(nproc)" > /dev/null
+source bench/build_fetch.sh
 tools="$PWD/$build/bench-tools"
 mkdir -p "$tools"
 g++ -O2 -o "$tools/run_for" bench/run_for.cpp
 g++ -O2 -o "$tools/curl_to_memory" bench/curl_to_memory.cpp -lcurl
 
-bash tests/fixtures/with_servers.sh bash "$PWD/bench/measure.sh" "$PWD/$build/tools/fetch/fetch" "$runs" "$tools"
+bash tests/fixtures/with_servers.sh bash "$PWD/bench/measure.sh" "$fetch" "$runs" "$tools"
