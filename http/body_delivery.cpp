@@ -105,7 +105,8 @@ void readBodyStep(HttpRequest* request)
                                                     : decodeBody(request, block, size);
         if (!delivered)
             return;
-    } while (!request->completed && !request->cancelled && millisecondTicks() - library.passStartTick < library.passBudgetMs);
+    } while (!request->completed && !request->cancelled &&
+             millisecondTicks() - library.passStartTick < library.passBudgetMs);
 }
 
 } // namespace orvan

@@ -29,6 +29,7 @@ struct Need {
 
 constexpr Need ReadyNow = {0, 0, 0};
 
+// This file's part of the library's state.
 RequestWaiting& waiting = library.waiting;
 
 Need receiving(const HttpRequest* request, uint32_t now)

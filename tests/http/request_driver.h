@@ -15,17 +15,17 @@ struct Outcome {
     std::string body;
     int64_t length = -1;
     bool bodyPointerNull = false;
-    std::vector<orvan::HttpState> states;     // state of each progress call without data
-    std::vector<std::string> pieces;   // data of each progress call with data
-    std::vector<int64_t> totalSizes;   // totalSize of each progress call with data
-    int keepBody = 1;                  // what the CompletedCallback returns
-    char* keptBody = nullptr;          // the body, when kept
+    std::vector<orvan::HttpState> states; // state of each progress call without data
+    std::vector<std::string> pieces;      // data of each progress call with data
+    std::vector<int64_t> totalSizes;      // totalSize of each progress call with data
+    int keepBody = 1;                     // what the CompletedCallback returns
+    char* keptBody = nullptr;             // the body, when kept
 };
 
 // The callbacks that fill an Outcome passed as their parameter.
 int recordCompletion(orvan::HttpRequestId id, orvan::HttpResult result, char* body, int64_t length, void* param);
-void recordProgress(orvan::HttpRequestId id, orvan::HttpState state, const char* data, int64_t length, int64_t bytesReceived,
-                    int64_t totalSize, void* param);
+void recordProgress(orvan::HttpRequestId id, orvan::HttpState state, const char* data, int64_t length,
+                    int64_t bytesReceived, int64_t totalSize, void* param);
 
 // Calls thinkRequests until `done` holds or `timeoutMs` passes.
 template <typename Done>

@@ -40,7 +40,7 @@ struct Transfer {
     int64_t length = -1;
 
     std::vector<orvan::HttpState> stateChanges; // progress calls without data
-    std::string progressBody;            // the body rebuilt from the progress calls with data
+    std::string progressBody; // the body rebuilt from the progress calls with data
     int progressCalls = 0;
     int64_t totalSize = -2;     // as the body's progress calls reported it; -2 before any
     std::string progressFault;  // the first inconsistency seen by either callback
