@@ -24,13 +24,6 @@ protected:
     void TearDown() override { httpCleanup(); }
 };
 
-const std::string okHead = "HTTP/1.1 200 OK\r\n";
-
-std::string chunkedHead()
-{
-    return okHead + "Transfer-Encoding: chunked\r\n\r\n";
-}
-
 std::string chunk(const std::string& data)
 {
     char size[16];

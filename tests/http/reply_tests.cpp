@@ -17,13 +17,6 @@ protected:
     void TearDown() override { httpCleanup(); }
 };
 
-const std::string okHead = "HTTP/1.1 200 OK\r\n";
-
-std::string chunkedHead()
-{
-    return okHead + "Transfer-Encoding: chunked\r\n\r\n";
-}
-
 struct ReplyCase {
     const char* name;
     ConnectionScript script;

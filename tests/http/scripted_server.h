@@ -28,6 +28,13 @@ struct ConnectionScript {
     bool holdOpen = false; // keep the connection open once the pieces are sent
 };
 
+// The status line of a plain 200 reply, and a chunked reply's whole head.
+inline const std::string okHead = "HTTP/1.1 200 OK\r\n";
+inline std::string chunkedHead()
+{
+    return okHead + "Transfer-Encoding: chunked\r\n\r\n";
+}
+
 // A script that sends `reply` in one piece and closes.
 ConnectionScript replyAndClose(const std::string& reply);
 // `reply` in pieces cut at `cuts` (ascending offsets), with a pause after each.
